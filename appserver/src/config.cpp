@@ -1,0 +1,147 @@
+#include "config.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace durnak::server {
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+std::uint64_t parseNumber(std::string_view key, std::string_view text, std::uint64_t min, std::uint64_t max)
+{
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        throw ConfigError(std::string(key) + ": expected a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max) + ", got '" + std::string(text) + "'");
+    return value;
+}
+
+bool parseFlag(std::string_view key, std::string_view text)
+{
+    if (text == "true" || text == "yes" || text == "on" || text == "1") return true;
+    if (text == "false" || text == "no" || text == "off" || text == "0") return false;
+    throw ConfigError(std::string(key) + ": expected true or false, got '" + std::string(text) + "'");
+}
+
+void applySetting(ServerConfig& config, std::string_view key, std::string_view value)
+{
+    constexpr std::uint64_t kMaxTimeout = 24 * 3600;
+    if (key == "address") {
+        if (value.empty()) throw ConfigError("address: must not be empty");
+        config.address = value;
+    } else if (key == "port") {
+        config.port = static_cast<std::uint16_t>(parseNumber(key, value, 0, 65535));
+    } else if (key == "web_port") {
+        config.webPort = static_cast<std::uint16_t>(parseNumber(key, value, 0, 65535));
+    } else if (key == "database") {
+        if (value.empty()) throw ConfigError("database: must not be empty");
+        config.databasePath = value;
+    } else if (key == "idle_timeout") {
+        config.idleTimeout = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "push_idle_timeout") {
+        config.pushIdleTimeout = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "max_connections") {
+        config.maxConnections = parseNumber(key, value, 1, 1'000'000);
+    } else if (key == "workers") {
+        config.workerThreads = parseNumber(key, value, 0, 256);
+    } else if (key == "test_methods") {
+        config.testMethods = parseFlag(key, value);
+    } else {
+        throw ConfigError("unknown setting '" + std::string(key) + "'");
+    }
+}
+
+} // namespace
+
+void applyConfigText(ServerConfig& config, std::string_view text, std::string_view origin)
+{
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const auto eol = text.find('\n');
+        std::string_view line = trim(text.substr(0, eol));
+        text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": unterminated section");
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos)
+            throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": expected key = value");
+        try {
+            applySetting(config, trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+        } catch (const ConfigError& e) {
+            throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": " + e.what());
+        }
+    }
+}
+
+void applyConfigFile(ServerConfig& config, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ConfigError("cannot read config file " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    applyConfigText(config, text.str(), path);
+}
+
+CommandLine parseCommandLine(int argc, const char* const argv[])
+{
+    CommandLine result;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+
+    auto valueAfter = [&](std::size_t& i) -> std::string_view {
+        if (i + 1 >= args.size()) throw ConfigError(std::string(args[i]) + " needs a value");
+        return args[++i];
+    };
+
+    // The file first, so that options on the command line override it wherever they stand.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--config") applyConfigFile(result.config, std::string(valueAfter(i)));
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto arg = args[i];
+        if (arg == "--config") {
+            ++i;
+        } else if (arg == "--port") {
+            applySetting(result.config, "port", valueAfter(i));
+        } else if (arg == "--address") {
+            applySetting(result.config, "address", valueAfter(i));
+        } else if (arg == "--db") {
+            applySetting(result.config, "database", valueAfter(i));
+        } else if (arg == "--test-methods") {
+            result.config.testMethods = true;
+        } else if (arg == "--help" || arg == "-h") {
+            result.showHelp = true;
+        } else {
+            throw ConfigError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    return result;
+}
+
+std::string usageText()
+{
+    return "usage: durnak-server [--config FILE] [--address ADDR] [--port N] [--db PATH] [--test-methods]\n"
+           "  --config FILE   INI-style settings: address, port, web_port, database, idle_timeout,\n"
+           "                  push_idle_timeout, max_connections, workers, test_methods\n"
+           "  --address ADDR  address to listen on (default 0.0.0.0)\n"
+           "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
+           "  --db PATH       SQLite database file (default durnak.db)\n"
+           "  --test-methods  also offer the diagnostic methods used by the tests\n";
+}
+
+} // namespace durnak::server
