@@ -1,0 +1,383 @@
+#include <atomic>
+#include <stdexcept>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <QSignalSpy>
+
+#include "app/beklesinu.hpp"
+#include "app/dagitim.hpp"
+#include "app/sekmeler.hpp"
+#include "app/unit1.hpp"
+#include "ortak.hpp"
+#include "testler.hpp"
+
+using namespace durnak::client;
+using durnak::testler::GorulenMesaj;
+
+namespace {
+
+QStringList menuYazilari(QMenu* menu)
+{
+    QStringList yazilar;
+    for (QAction* a : menu->actions()) yazilar << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return yazilar;
+}
+
+std::optional<KolonAyarlari::Ayar> ayar(KolonAyarlari* k, const char* alan)
+{
+    return k->Ayari(QString::fromLatin1(alan));
+}
+
+} // namespace
+
+class Unit1Testi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pencereDuzeni()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+
+        QStringList basliklar;
+        QStringList adlar;
+        for (int i = 0; i < form.sPageControl1->count(); ++i) {
+            basliklar << form.sPageControl1->tabText(i);
+            adlar << form.sPageControl1->widget(i)->objectName();
+            QVERIFY(!form.sPageControl1->tabIcon(i).isNull());
+        }
+        QCOMPARE(basliklar, QStringList({"Stok Listesi", "Sepet", "Önceki Siparişler", "Cari Ekstre", "Yeni Stoklar",
+                                         "Kampanyalı Stoklar", "Duyurular", "Bakiyeler"}));
+        QCOMPARE(adlar, QStringList({"sstoklistesi", "ssepet", "sonceki", "sccariekstre", "syeniler", "skampanyali",
+                                     "sTabSheetduyuru", "sTabbakiyeler"}));
+        QCOMPARE(form.sPageControl1->currentWidget(), form.sstoklistesi);
+
+        QCOMPARE(menuYazilari(form.Genelmenu), QStringList({"Mail Gönder", "-", "Şifre Değiştirme İsteği", "-",
+                                                            "Web Sitesi", "-", "Çıkış", "-", "Raporlar"}));
+        QCOMPARE(form.Button3->menu(), form.Genelmenu);
+        QCOMPARE(menuYazilari(form.popstok), QStringList({"Sepete Ekle", "Sipariş Bakiyeleriniz", "Siparişleri Göster"}));
+        QCOMPARE(menuYazilari(form.PopupMenu1), QStringList({"Satır Değiştir", "Satır Sil", "-", "Hepsini Sil"}));
+        QCOMPARE(menuYazilari(form.poponceki),
+                 QStringList({"Siparişi İncele", "Sipariş Bakiyeleriniz", "Tüm Siparişler"}));
+        QCOMPARE(menuYazilari(form.popekstre), QStringList({"Hareket İncele"}));
+
+        // Hidden until the user type or a load asks for them.
+        QVERIFY(form.musteritus->isHidden());
+        QVERIFY(!form.R1->isVisible());
+        for (QWidget* gif : {static_cast<QWidget*>(form.gifstokara), static_cast<QWidget*>(form.gifyeniler),
+                             static_cast<QWidget*>(form.gifkampanyali), static_cast<QWidget*>(form.gifduyuru),
+                             static_cast<QWidget*>(form.gifoncekiler), static_cast<QWidget*>(form.gifekstre)})
+            QVERIFY(gif->isHidden());
+        QCOMPARE(form.RxGIFAnimator2->maximumHeight(), 0);
+        QCOMPARE(form.SpeedButton2->toolTip(), QString("Ara"));
+        QCOMPARE(form.SpeedButton1->toolTip(), QString("Temizle"));
+        QCOMPARE(form.Panel1->height(), 100);
+        QCOMPARE(form.Panel2->height(), 35);
+        QCOMPARE(form.Panel3->height(), 27);
+        QCOMPARE(form.Panel5->height(), 40);
+    }
+
+    void aramaAlaniBuyukHarfYazar()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.araedit->setFocus();
+        QTest::keyClicks(form.araedit, "filtre i");
+        QCOMPARE(form.araedit->text(), QString("FİLTRE İ"));
+    }
+
+    void mesgulAnimasyonuGorununceOynar()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.gifekstre->oynuyor());
+        form.gifekstre->show();
+        QVERIFY(form.gifekstre->oynuyor());
+        form.gifekstre->hide();
+        QVERIFY(!form.gifekstre->oynuyor());
+    }
+
+    void kullaniciTipi_data()
+    {
+        QTest::addColumn<int>("tip");
+        QTest::addColumn<bool>("temsilci");  // musteritus, R1, KALAN/ALINAN/VERILEN offered
+        QTest::addColumn<bool>("durumGizli");
+        QTest::addColumn<bool>("kampanyaGizli");
+
+        QTest::newRow("0: tasarım") << 0 << false << false << false;
+        QTest::newRow("1: temsilci") << 1 << true << false << false;
+        QTest::newRow("2: temsilci") << 2 << true << false << false;
+        QTest::newRow("3: durum yok") << 3 << false << true << false;
+        QTest::newRow("4: kampanya yok") << 4 << false << false << true;
+        QTest::newRow("5: tasarım") << 5 << false << false << false;
+    }
+
+    void kullaniciTipi()
+    {
+        QFETCH(int, tip);
+        QFETCH(bool, temsilci);
+        QFETCH(bool, durumGizli);
+        QFETCH(bool, kampanyaGizli);
+
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        form.KullaniciTipineUyarla(tip);
+
+        QCOMPARE(!form.musteritus->isHidden(), temsilci);
+        QCOMPARE(form.R1->isVisible(), temsilci);
+
+        const KolonAyarlari::Ayar acik{true, true};
+        const KolonAyarlari::Ayar kapali{false, false};
+        auto beklenen = [](bool var, KolonAyarlari::Ayar a) {
+            return var ? std::optional<KolonAyarlari::Ayar>(a) : std::nullopt;
+        };
+        for (KolonAyarlari* k : {form.cxGrid1DBTableView1Kolonlari, form.cxGridDBTableView1Kolonlari,
+                                 form.cxGridDBTableView5Kolonlari, form.cxGridDBTableViewkampanyaliKolonlari})
+            QCOMPARE(ayar(k, "KALAN"), beklenen(temsilci, acik));
+        for (KolonAyarlari* k : {form.cxGrid1DBTableView1Kolonlari, form.cxGridDBTableView5Kolonlari,
+                                 form.cxGridDBTableViewkampanyaliKolonlari}) {
+            QCOMPARE(ayar(k, "ALINANSIPARIS"), beklenen(temsilci, acik));
+            QCOMPARE(ayar(k, "VERILENSIPARIS"), beklenen(temsilci, acik));
+        }
+        // The basket grid has no order columns.
+        QCOMPARE(ayar(form.cxGridDBTableView1Kolonlari, "ALINANSIPARIS"), std::nullopt);
+
+        QCOMPARE(ayar(form.cxGridDBTableView1Kolonlari, "DURUM"), beklenen(durumGizli, kapali));
+        QCOMPARE(ayar(form.cxGrid1DBTableView1Kolonlari, "DURUM"), std::nullopt);
+
+        const int kampanya = form.sPageControl1->indexOf(form.skampanyali);
+        QCOMPARE(form.sPageControl1->isTabVisible(kampanya), !kampanyaGizli);
+        for (KolonAyarlari* k : {form.cxGrid1DBTableView1Kolonlari, form.cxGridDBTableView5Kolonlari}) {
+            QCOMPARE(ayar(k, "KAMPFIYAT"), beklenen(kampanyaGizli, kapali));
+            QCOMPARE(ayar(k, "K"), beklenen(kampanyaGizli, kapali));
+        }
+        QCOMPARE(ayar(form.cxGridDBTableViewkampanyaliKolonlari, "KAMPFIYAT"), std::nullopt);
+    }
+
+    void kapatmaSorusu_data()
+    {
+        QTest::addColumn<QString>("cevap");
+        QTest::addColumn<bool>("bitti");
+        QTest::newRow("Evet: süreç 0 ile biter") << "Evet" << true;
+        QTest::newRow("Hayır: pencere açık kalır") << "Hayır" << false;
+        QTest::newRow("Enter odaktaki Evet'i seçer") << "enter" << true;
+    }
+
+    void kapatmaSorusu()
+    {
+        QFETCH(QString, cevap);
+        QFETCH(bool, bitti);
+
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        QList<int> cikislar;
+        form.ProgramiBitir = [&](int kod) { cikislar << kod; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        GorulenMesaj mesaj;
+        durnak::testler::mesajiCevapla(mesaj, [&](QMessageBox& kutu) {
+            if (cevap == "enter")
+                QTest::keyClick(&kutu, Qt::Key_Return);
+            else
+                durnak::testler::dugmeyeBas(kutu, cevap);
+        });
+        // The title-bar close box and "Çıkış" both come here.
+        form.G1->trigger();
+        QVERIFY(mesaj.goruldu);
+        QCOMPARE(mesaj.baslik, QString("Soru"));
+        QCOMPARE(mesaj.metin, QString("Programdan Çıkmak İstiyor musunuz ?"));
+        QCOMPARE(mesaj.odak, QString("Evet"));
+        QCOMPARE(cikislar, bitti ? QList<int>{0} : QList<int>{});
+        // Either way the window is not closed normally: the process end is the only way out.
+        QVERIFY(form.isVisible());
+    }
+
+    void olusturmaGirisReddedilirseSurecBiter_data()
+    {
+        QTest::addColumn<bool>("girisTamam");
+        QTest::addColumn<QString>("disip");
+        QTest::newRow("giriş iptal") << false << "1.2.3.4";
+        QTest::newRow("dış adres yok") << true << "   ";
+    }
+
+    void olusturmaGirisReddedilirseSurecBiter()
+    {
+        QFETCH(bool, girisTamam);
+        QFETCH(QString, disip);
+        std::atomic<int> yuklemeler{0};
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        kancalar.girisYap = [&](TForm1& f) {
+            f.sbilgi.FDisip = disip.toStdString();
+            f.sbilgi.FMusteriTipi = 4;
+            return girisTamam;
+        };
+        kancalar.balonYaz = [&](TForm1&) { ++yuklemeler; };
+        TForm1 form(kancalar);
+        QList<int> cikislar;
+        form.ProgramiBitir = [&](int kod) { cikislar << kod; };
+        form.FormCreate();
+        QCOMPARE(cikislar, QList<int>{0});
+        QTest::qWait(50);
+        QCOMPARE(yuklemeler.load(), 0);
+        // Nothing after the sign-in ran: no adaptation either.
+        QVERIFY(form.sPageControl1->isTabVisible(form.sPageControl1->indexOf(form.skampanyali)));
+    }
+
+    void olusturmaAdimlariSirayla()
+    {
+        QStringList sira;
+        QList<bool> isciMi;
+        QString girisHost;
+        QString etiketYuklemedeyken;
+        std::atomic<bool> hataAt{true};
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        kancalar.girisYap = [&](TForm1& f) {
+            girisHost = f.bagc.Params().Values("HostName");
+            // The sign-in fills the session record; the labels come from it.
+            f.sbilgi.FDisip = "85.1.2.3";
+            f.sbilgi.FMusteriTipi = 2;
+            f.sbilgi.FADI = "AHMET";
+            f.sbilgi.FCariAdi = "YILDIZ OTO";
+            f.sbilgi.FSaticiAdi = "Mehmet Kaya";
+            f.sbilgi.FSaticiTelefon = "0532 000 00 00";
+            f.sbilgi.FSaticiMail = "mehmet@durnak.example";
+            sira << "giris";
+            return true;
+        };
+        auto adim = [&](const char* ad) {
+            return [&, ad](TForm1& f) {
+                const bool isci = !AnaThreaddeMi();
+                // sira is only written on the main thread.
+                AnaThreaddeCalistir([&] {
+                    sira << ad;
+                    isciMi << isci;
+                    if (etiketYuklemedeyken.isEmpty()) etiketYuklemedeyken = f.kullanicilbl->text();
+                });
+                if (std::string_view(ad) == "bannerUst" && hataAt.exchange(false))
+                    throw std::runtime_error("Banner okunamadı");
+            };
+        };
+        kancalar.kayanYaziAl = adim("kayanYazi");
+        kancalar.bannerResimAl = adim("banner");
+        kancalar.bannerResimAlUst = adim("bannerUst");
+        kancalar.bannerResimAlAlt = adim("bannerAlt");
+        kancalar.acilisReklamAdetAl = adim("acilisAdet");
+        kancalar.balonYaz = adim("balon");
+        kancalar.acilisReklamlariGoster = [&](TForm1&) {
+            sira << "acilisGoster";
+            isciMi << !AnaThreaddeMi();
+        };
+
+        QStringList hatalar;
+        auto onceki = HataGostericiAyarla([&](const QString& m) { hatalar << m + "@" + sira.last(); });
+        TForm1 form(kancalar);
+        QList<int> cikislar;
+        form.ProgramiBitir = [&](int kod) { cikislar << kod; };
+        QSignalSpy bitti(&form, &TForm1::acilisYuklemeleriBitti);
+        form.FormCreate();
+        // The creation handler does not wait for the loads.
+        QCOMPARE(sira, QStringList({"giris"}));
+        QTRY_COMPARE(bitti.count(), 1);
+        HataGostericiAyarla(onceki);
+
+        QVERIFY(cikislar.isEmpty());
+        QCOMPARE(form.windowTitle(), QString("Durnak Otomotiv B2B Programı"));
+        QCOMPARE(QCoreApplication::applicationName(), QString("Durnak Otomotiv B2B"));
+        QCOMPARE(girisHost, QString::fromUtf8(dagitim::kGenelSunucu));
+        QCOMPARE(form.bagc.Params().Values("Port"), QString("9090"));
+        QCOMPARE(form.websitesi1->text(), QString::fromUtf8(dagitim::kWebSitesi));
+        QVERIFY(!form.sbilgi.FBilgiSayarAdi.empty());
+        QVERIFY(!form.sbilgi.FBilgisayarKullanici.empty());
+        QVERIFY(!form.sbilgi.FIcip.empty());
+        QCOMPARE(form._acilisadet, 0);
+        QVERIFY(!form._acilisgoruldu);
+
+        // The failing banner did not stop the loads after it; its error shows after the
+        // main-thread step.
+        QCOMPARE(sira, QStringList({"giris", "kayanYazi", "banner", "bannerUst", "bannerAlt", "acilisAdet", "balon",
+                                    "acilisGoster"}));
+        QCOMPARE(isciMi, QList<bool>({true, true, true, true, true, true, false}));
+        QCOMPARE(hatalar, QStringList({"Banner okunamadı@acilisGoster"}));
+        // AnaBilgiAl ran first, on the worker, with its writes on the main thread.
+        QCOMPARE(etiketYuklemedeyken, QString("AHMET"));
+        QCOMPARE(form.cariadilbl->text(), QString("YILDIZ OTO"));
+        QCOMPARE(form.saticilbl->text(),
+                 QString("Mehmet Kaya Telefonu: 0532 000 00 00 email: mehmet@durnak.example"));
+        // Type 2 adaptation.
+        QVERIFY(!form.musteritus->isHidden());
+        QVERIFY(form.R1->isVisible());
+    }
+
+    void girisKancasiYoksaPencereTasarimdaki()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        QList<int> cikislar;
+        form.ProgramiBitir = [&](int kod) { cikislar << kod; };
+        QSignalSpy bitti(&form, &TForm1::acilisYuklemeleriBitti);
+        form.FormCreate();
+        QTRY_COMPARE(bitti.count(), 1);
+        QVERIFY(cikislar.isEmpty());
+    }
+
+    void kucultulmusBaslangicBuyutulur()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        std::atomic<bool> birak{false};
+        kancalar.balonYaz = [&](TForm1&) {
+            while (!birak) QThread::msleep(1);
+        };
+        TForm1 form(kancalar);
+        QSignalSpy bitti(&form, &TForm1::acilisYuklemeleriBitti);
+        form.FormCreate();
+        form.showMinimized();
+        QTRY_VERIFY(form.isMinimized());
+        birak = true;
+        QTRY_COMPARE(bitti.count(), 1);
+        QTRY_VERIFY(form.windowState() & Qt::WindowMaximized);
+    }
+
+    void sekmeGosterGizleSinyalleri()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        QList<QString> olaylar;
+        connect(&form, &TForm1::sekmeGosterildi, [&](QWidget* s) { olaylar << "göster:" + s->objectName(); });
+        connect(&form, &TForm1::sekmeGizlendi, [&](QWidget* s) { olaylar << "gizle:" + s->objectName(); });
+        form.sPageControl1->setCurrentWidget(form.sTabbakiyeler);
+        form.sPageControl1->setCurrentWidget(form.syeniler);
+        QCOMPARE(olaylar, QList<QString>({"gizle:sstoklistesi", "göster:sTabbakiyeler", "gizle:sTabbakiyeler",
+                                          "göster:syeniler"}));
+    }
+};
+
+QObject* unit1Testi()
+{
+    return new Unit1Testi;
+}
+
+#include "unit1_test.moc"
