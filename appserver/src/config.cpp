@@ -166,7 +166,8 @@ std::string usageText()
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"
-           "  --db PATH       SQLite database file (default durnak.db)\n"
+           "  --db PATH       SQLite database file (default durnak.db), or a PostgreSQL URL\n"
+           "                  postgresql://user[:password]@host[:port]/database shared by several servers\n"
            "  --test-methods  also offer the diagnostic methods used by the tests\n";
 }
 

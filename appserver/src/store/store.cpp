@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <libpq-fe.h>
+#include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
@@ -13,7 +15,7 @@ namespace {
 // How long a writer waits for another connection's write transaction before giving up.
 constexpr int kBusyTimeoutMs = 10000;
 
-void configureConnection(soci::session& sql, bool first)
+void configureSqlite(soci::session& sql, bool first)
 {
     sql << "PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs);
     sql << "PRAGMA foreign_keys = ON";
@@ -28,11 +30,85 @@ void configureConnection(soci::session& sql, bool first)
     sql << "PRAGMA synchronous = NORMAL";
 }
 
+void configurePostgres(soci::session& sql)
+{
+    // Stored texts and times are UTF-8 and UTC whatever the server's defaults are.
+    sql << "SET client_encoding = 'UTF8'";
+    // Notices such as "already exists, skipping" are no news to the log.
+    sql << "SET client_min_messages = warning";
+    sql << "SET TIME ZONE 'UTC'";
+    // A statement stuck behind a lock fails in time instead of holding a worker for ever.
+    sql << "SET lock_timeout = '" + std::to_string(kBusyTimeoutMs) + "ms'";
+}
+
+// SOCI reads "key=value" pairs; the URL goes through libpq's own parser and comes back in
+// that form, each value quoted.
+std::string postgresKeywords(const std::string& url)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    if (!options) {
+        std::string why = error ? error : "out of memory";
+        PQfreemem(error);
+        throw std::runtime_error("unusable database URL " + displayName(url) + ": " + why);
+    }
+    std::string out;
+    for (auto* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        std::string value;
+        for (const char* c = o->val; *c; ++c) {
+            if (*c == '\\' || *c == '\'') value += '\\';
+            value += *c;
+        }
+        if (!out.empty()) out += ' ';
+        out += std::string(o->keyword) + "='" + value + "'";
+    }
+    PQconninfoFree(options);
+    return out;
+}
+
 } // namespace
 
-Store::Store(const StoreOptions& options)
-    : path_(options.databasePath), size_(options.poolSize == 0 ? 1 : options.poolSize), pool_(size_)
+bool isPostgresUrl(std::string_view database)
 {
+    return database.starts_with("postgresql://") || database.starts_with("postgres://");
+}
+
+Dialect dialectOf(soci::session& sql)
+{
+    return sql.get_backend_name() == "postgresql" ? Dialect::Postgres : Dialect::Sqlite;
+}
+
+std::string displayName(const std::string& database)
+{
+    if (!isPostgresUrl(database)) return database;
+    // postgresql://user:secret@host/db -> postgresql://user@host/db
+    const auto scheme = database.find("://") + 3;
+    const auto at = database.find('@', scheme);
+    if (at == std::string::npos) return database;
+    const auto colon = database.find(':', scheme);
+    if (colon == std::string::npos || colon > at) return database;
+    return database.substr(0, colon) + database.substr(at);
+}
+
+Store::Store(const StoreOptions& options)
+    : path_(options.databasePath),
+      size_(options.poolSize == 0 ? 1 : options.poolSize),
+      dialect_(isPostgresUrl(options.databasePath) ? Dialect::Postgres : Dialect::Sqlite),
+      pool_(size_)
+{
+    if (dialect_ == Dialect::Postgres) {
+        for (std::size_t i = 0; i < size_; ++i) {
+            soci::session& sql = pool_.at(i);
+            try {
+                sql.open(*soci::factory_postgresql(), postgresKeywords(path_));
+            } catch (const std::exception& e) {
+                throw std::runtime_error("cannot open database " + displayName(path_) + ": " + e.what());
+            }
+            configurePostgres(sql);
+        }
+        return;
+    }
     // The SQLite connect string quotes the path; a quote inside it cannot be written.
     if (path_.empty() || path_.find('"') != std::string::npos)
         throw std::runtime_error("unusable database path: '" + path_ + "'");
@@ -40,7 +116,7 @@ Store::Store(const StoreOptions& options)
     for (std::size_t i = 0; i < size_; ++i) {
         soci::session& sql = pool_.at(i);
         sql.open(*soci::factory_sqlite3(), connect);
-        configureConnection(sql, i == 0);
+        configureSqlite(sql, i == 0);
     }
 }
 
