@@ -1,0 +1,68 @@
+#pragma once
+
+// The method reference of docs/protocol.md, made from three sources so that it cannot drift
+// from what the server does: the method catalogue (names, parameter kinds, out markers,
+// result kinds), the set of methods the server registers, and a hand-written description
+// file (protocol/reference/methods.txt: meaning and units of each parameter, the result,
+// the columns of answer tables, example calls).
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "durnak/protocol/catalogue.hpp"
+
+namespace durnak::reference {
+
+// The descriptions do not fit the catalogue or the server; the text lists every mismatch.
+class ReferenceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ParamDoc {
+    std::string name;
+    std::string meaning;
+};
+
+struct ColumnDoc {
+    std::string name;
+    std::string type;  // a column type of the wire ("int32", "widestring", ...)
+    int size = 0;
+    std::string meaning;
+};
+
+struct MethodDoc {
+    std::string name;
+    int line = 0;  // where its block starts in the description file
+    std::string text;  // paragraphs separated by blank lines
+    std::vector<ParamDoc> params;
+    std::string result;
+    std::vector<ColumnDoc> columns;
+    std::string columnsOf;  // "columns of X": the same columns as method X (filled in by the parser)
+    std::vector<std::string> examples;  // call envelopes as JSON text
+};
+
+// Reads the description file. Throws ReferenceError naming the line of a malformed entry.
+std::vector<MethodDoc> parseDescriptions(std::string_view text);
+
+// The reference section in Markdown: every offered method with its descriptions, then the
+// catalogue methods the server does not offer. Throws ReferenceError when a description is
+// missing, names a method or parameter the catalogue does not have, describes a method the
+// server does not offer, lacks the columns of a table answer, or holds an example call that
+// the catalogue would refuse.
+std::string renderReference(const std::vector<protocol::MethodSpec>& catalogue, const std::set<std::string>& offered,
+                            const std::vector<MethodDoc>& docs);
+
+// Markers that enclose the generated section in the document.
+constexpr std::string_view kBeginMarker =
+    "<!-- method reference: made by durnak-protocol-reference from protocol/reference/methods.txt; do not edit -->";
+constexpr std::string_view kEndMarker = "<!-- end of method reference -->";
+
+// The document with the text between the markers replaced by `section`. Throws
+// ReferenceError when the markers are missing.
+std::string replaceSection(std::string_view document, std::string_view section);
+
+} // namespace durnak::reference
