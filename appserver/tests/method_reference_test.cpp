@@ -116,14 +116,14 @@ TEST(MethodReference, AChangedKindChangesTheDocument)
     const auto docs = parseDescriptions(kDescriptions);
     auto changed = catalogue();
     changed[2].params[0].kind = Kind::String;
-    const std::string document = "# Protocol\n\n" + std::string(kBeginMarker) + "\nold\n" + std::string(kEndMarker) +
-                                 "\n\nAfter.\n";
-    const std::string before = replaceSection(document, renderReference(catalogue(), kOffered, docs));
-    const std::string after = replaceSection(document, renderReference(changed, kOffered, docs));
+    const std::string document = "# Protocol\n\n" + std::string(kMethodSection.begin) + "\nold\n" +
+                                 std::string(kMethodSection.end) + "\n\nAfter.\n";
+    const std::string before = replaceSection(document, kMethodSection, renderReference(catalogue(), kOffered, docs));
+    const std::string after = replaceSection(document, kMethodSection, renderReference(changed, kOffered, docs));
     EXPECT_NE(before, after);
-    EXPECT_EQ(replaceSection(before, renderReference(catalogue(), kOffered, docs)), before);
+    EXPECT_EQ(replaceSection(before, kMethodSection, renderReference(catalogue(), kOffered, docs)), before);
     EXPECT_NE(before.find("\n\nAfter.\n"), std::string::npos);
-    EXPECT_THROW(replaceSection("no markers", "x"), ReferenceError);
+    EXPECT_THROW(replaceSection("no markers", kMethodSection, "x"), ReferenceError);
 }
 
 TEST(MethodReference, NamesTheLineOfAMalformedEntry)

@@ -71,17 +71,19 @@ int main(int argc, char* argv[])
     }
     try {
         using namespace durnak::reference;
-        const std::string section = renderReference(durnak::protocol::methodCatalogue(), offeredMethods(),
-                                                    parseDescriptions(readFile(descriptions)));
+        const auto& catalogue = durnak::protocol::methodCatalogue();
+        const std::string methods =
+            renderReference(catalogue, offeredMethods(), parseDescriptions(readFile(descriptions)));
         const std::string current = readFile(document);
-        const std::string wanted = replaceSection(current, section);
+        const std::string wanted =
+            replaceSection(replaceSection(current, kMethodSection, methods), kRecordSection, renderRecords(catalogue));
         if (mode == "--write") {
             if (wanted != current) std::ofstream(document, std::ios::binary) << wanted;
             return 0;
         }
         if (wanted == current) return 0;
-        std::cerr << document << ": the method reference differs from the catalogue, the server's methods and "
-                  << descriptions << " (first at line " << firstDifferentLine(current, wanted)
+        std::cerr << document << ": the method reference or the record classes differ from the catalogue, the "
+                  << "server's methods, the record classes and " << descriptions << " (first at line " << firstDifferentLine(current, wanted)
                   << "). Refresh it with: cmake --build build --target refresh-protocol-reference\n";
         return 1;
     } catch (const std::exception& e) {

@@ -302,15 +302,15 @@ std::string renderReference(const std::vector<MethodSpec>& catalogue, const std:
     return out;
 }
 
-std::string replaceSection(std::string_view document, std::string_view section)
+std::string replaceSection(std::string_view document, const Section& section, std::string_view text)
 {
-    const auto begin = document.find(kBeginMarker);
-    const auto end = document.find(kEndMarker);
+    const auto begin = document.find(section.begin);
+    const auto end = document.find(section.end);
     if (begin == std::string_view::npos || end == std::string_view::npos || end < begin)
-        throw ReferenceError("the document has no method reference markers");
-    std::string out(document.substr(0, begin + kBeginMarker.size()));
+        throw ReferenceError("the document lacks the marker lines " + std::string(section.begin));
+    std::string out(document.substr(0, begin + section.begin.size()));
     out += "\n\n";
-    out += section;
+    out += text;
     out += "\n";
     out += document.substr(end);
     return out;

@@ -56,13 +56,25 @@ std::vector<MethodDoc> parseDescriptions(std::string_view text);
 std::string renderReference(const std::vector<protocol::MethodSpec>& catalogue, const std::set<std::string>& offered,
                             const std::vector<MethodDoc>& docs);
 
-// Markers that enclose the generated section in the document.
-constexpr std::string_view kBeginMarker =
-    "<!-- method reference: made by durnak-protocol-reference from protocol/reference/methods.txt; do not edit -->";
-constexpr std::string_view kEndMarker = "<!-- end of method reference -->";
+// Where a generated section stands in the document: between two marker lines.
+struct Section {
+    std::string_view begin;
+    std::string_view end;
+};
+constexpr Section kMethodSection{
+    "<!-- method reference: made by durnak-protocol-reference from protocol/reference/methods.txt; do not edit -->",
+    "<!-- end of method reference -->"};
+constexpr Section kRecordSection{
+    "<!-- record classes: made by durnak-protocol-reference from protocol/include/durnak/protocol/records.hpp; "
+    "do not edit -->",
+    "<!-- end of record classes -->"};
 
-// The document with the text between the markers replaced by `section`. Throws
+// The document with the text between the section's markers replaced by `text`. Throws
 // ReferenceError when the markers are missing.
-std::string replaceSection(std::string_view document, std::string_view section);
+std::string replaceSection(std::string_view document, const Section& section, std::string_view text);
+
+// Every record class with its fields in declared order, their kinds and defaults. Throws
+// ReferenceError when the catalogue names a record class that is not listed.
+std::string renderRecords(const std::vector<protocol::MethodSpec>& catalogue);
 
 } // namespace durnak::reference
