@@ -32,6 +32,7 @@ struct WebResponse {
 
 // The dealer's web endpoints, one request in, one answer out; no sockets here.
 //   /                       the site's root page
+//   /health                 200 when the database answers, 503 when not (for load balancers)
 //   /ip                     the caller's address as plain text
 //   /resimgoster.ashx?id=N  the JPEG of stock item N (404 with an empty body without one)
 //   /exe/DurnakOtoSetup.exe the setup program the admin published
@@ -42,6 +43,7 @@ public:
     WebResponse handle(const WebRequest& request);
 
 private:
+    WebResponse health();
     WebResponse picture(const std::string& query);
     WebResponse setupFile();
     WebResponse rootPage();
