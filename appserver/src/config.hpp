@@ -34,6 +34,11 @@ struct ServerConfig {
     std::string mailTo;
     std::chrono::seconds mailRetryMin{5};
     std::chrono::seconds mailRetryMax{3600};
+    // The server's own backups of a SQLite database: every backupEvery into backupDir,
+    // keeping the newest backupKeep. Off while backupEvery is zero.
+    std::string backupDir;
+    std::chrono::hours backupEvery{0};
+    std::size_t backupKeep = 7;
 };
 
 // A bad configuration value or command-line argument; the text says where.

@@ -9,6 +9,7 @@
 
 #include "log.hpp"
 #include "methods/methods.hpp"
+#include "ops/backup_schedule.hpp"
 #include "store/migrations.hpp"
 #include "web/outer_edge.hpp"
 
@@ -45,6 +46,13 @@ Server::Server(ServerConfig config)
                            auth_.get()},
         config_.maxConnections);
     edge_ = std::make_unique<web::OuterEdge>(config_, hub_);
+    if (config_.backupEvery.count() > 0) {
+        if (store_->dialect() == Dialect::Sqlite)
+            backups_ = std::make_unique<ops::BackupSchedule>(config_.databasePath, config_.backupDir,
+                                                             config_.backupEvery, config_.backupKeep);
+        else
+            logWarning("backup_every_hours is for SQLite databases; back PostgreSQL up with pg_dump");
+    }
 }
 
 Server::~Server()
@@ -59,6 +67,7 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
     const std::uint16_t webPort = edge_->open();
     listener_->start();
     edge_->start();
+    if (backups_) backups_->start();
 
     asio::signal_set signals(io_, SIGINT, SIGTERM);
     bool stopping = false;
@@ -84,6 +93,7 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
     onListening(port);
     if (onWebListening) onWebListening(webPort);
     io_.run();
+    if (backups_) backups_->stop();
     edge_->stop();
     workers_.join();
     logInfo("stopped");

@@ -20,6 +20,9 @@ namespace durnak::server {
 namespace web {
 class OuterEdge;
 }
+namespace ops {
+class BackupSchedule;
+}
 
 // The whole application server: store, methods, worker pool and the listener. Network I/O
 // runs on the thread that calls run(); method calls run on the workers.
@@ -48,6 +51,7 @@ private:
     boost::asio::io_context io_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<web::OuterEdge> edge_;
+    std::unique_ptr<ops::BackupSchedule> backups_;
 };
 
 } // namespace durnak::server
