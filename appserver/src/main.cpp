@@ -51,6 +51,9 @@ int main(int argc, char* argv[])
 
     // Writes to a vanished peer must fail with an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a write past the file-size limit fails with EFBIG (the call is refused and
+    // rolled back) instead of killing the server.
+    std::signal(SIGXFSZ, SIG_IGN);
     commandLine.config.maxConnections = connectionLimit(commandLine.config.maxConnections);
 
     try {
