@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ops/address_filter.hpp"
+
 namespace durnak::server {
 namespace {
 
@@ -77,6 +79,13 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.mailRetryMin = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "mail_retry_max") {
         config.mailRetryMax = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "metrics_allow") {
+        try {
+            ops::AddressFilter check(value);
+        } catch (const std::invalid_argument& e) {
+            throw ConfigError("metrics_allow: " + std::string(e.what()));
+        }
+        config.metricsAllow = value;
     } else if (key == "backup_dir") {
         config.backupDir = value;
     } else if (key == "backup_every_hours") {
@@ -177,7 +186,7 @@ std::string usageText()
            "                  push_idle_timeout, max_connections, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max, backup_dir,\n"
-           "                  backup_every_hours, backup_keep\n"
+           "                  backup_every_hours, backup_keep, metrics_allow\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"

@@ -39,6 +39,8 @@ struct ServerConfig {
     std::string backupDir;
     std::chrono::hours backupEvery{0};
     std::size_t backupKeep = 7;
+    // Addresses and networks allowed to read /metrics on the web port.
+    std::string metricsAllow = "127.0.0.1, ::1";
 };
 
 // A bad configuration value or command-line argument; the text says where.

@@ -10,6 +10,7 @@
 #include "log.hpp"
 #include "methods/methods.hpp"
 #include "ops/backup_schedule.hpp"
+#include "ops/metrics.hpp"
 #include "store/migrations.hpp"
 #include "web/outer_edge.hpp"
 
@@ -39,13 +40,14 @@ Server::Server(ServerConfig config)
     registerServerMethods(registry_, config_);
     auth::registerSessionMethods(registry_);
     auth_ = std::make_unique<auth::Authenticator>(*store_);
-    dispatcher_ = std::make_unique<Dispatcher>(registry_, store_.get(), &hub_, auth_.get());
+    metrics_ = std::make_unique<ops::Metrics>(registry_.names());
+    dispatcher_ = std::make_unique<Dispatcher>(registry_, store_.get(), &hub_, auth_.get(), metrics_.get());
     listener_ = std::make_unique<Listener>(
         io_,
         SessionEnvironment{*dispatcher_, hub_, workers_.get_executor(), config_.idleTimeout, config_.pushIdleTimeout,
-                           auth_.get()},
+                           auth_.get(), metrics_.get()},
         config_.maxConnections);
-    edge_ = std::make_unique<web::OuterEdge>(config_, hub_);
+    edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get());
     if (config_.backupEvery.count() > 0) {
         if (store_->dialect() == Dialect::Sqlite)
             backups_ = std::make_unique<ops::BackupSchedule>(config_.databasePath, config_.backupDir,

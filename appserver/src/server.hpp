@@ -22,6 +22,7 @@ class OuterEdge;
 }
 namespace ops {
 class BackupSchedule;
+class Metrics;
 }
 
 // The whole application server: store, methods, worker pool and the listener. Network I/O
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<auth::Authenticator> auth_;
     PushHub hub_;
     MethodRegistry registry_;
+    std::unique_ptr<ops::Metrics> metrics_;
     std::unique_ptr<Dispatcher> dispatcher_;
     boost::asio::thread_pool workers_;
     boost::asio::io_context io_;

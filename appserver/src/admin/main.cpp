@@ -13,6 +13,7 @@
 #include "admin/csv_import.hpp"
 #include "admin/machine_id.hpp"
 #include "admin/seed.hpp"
+#include "admin/status.hpp"
 #include "admin/web_commands.hpp"
 #include "auth/authenticator.hpp"
 #include "domain/passwords.hpp"
@@ -46,6 +47,7 @@ constexpr const char* kUsage = R"(durnak-admin --db PATH <komut> [seçenekler]
   import-csv DOSYA                      stok kartlarını KOD'a göre ekler / günceller
   backup DOSYA                          çalışan veritabanının tutarlı bir kopyasını alır (SQLite)
   restore DOSYA                         denetlenen bir yedeği geri yükler (önce sunucuyu durdurun)
+  status [--url http://127.0.0.1:8080]  çalışan sunucunun durumu ve ölçümleri (--db gerekmez)
 )";
 
 struct Args {
@@ -298,6 +300,7 @@ int main(int argc, char* argv[])
         std::cout << admin::thisMachineId() << "\n";
         return 0;
     }
+    if (args.command == "status") return admin::showStatus(args.get("url", "http://127.0.0.1:8080"), std::cout);
     if (dbPath.empty()) {
         std::cerr << "durnak-admin: --db PATH gerekli\n" << kUsage;
         return 2;

@@ -4,6 +4,7 @@
 #include "durnak/protocol/catalogue.hpp"
 #include "durnak/protocol/error.hpp"
 #include "log.hpp"
+#include "ops/metrics.hpp"
 #include "store/storage_failure.hpp"
 
 namespace durnak::server {
@@ -26,6 +27,7 @@ namespace {
 std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, const ConnectionInfo& connection) const
 {
     const std::string_view name = protocol::methodOfCommand(request.command);
+    const ops::CallTimer timer(metrics_, name);
     const MethodRegistry::Method* method = name.empty() ? nullptr : registry_.find(name);
     if (!method) {
         if (!name.empty() && protocol::findMethod(name))

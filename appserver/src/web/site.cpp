@@ -11,6 +11,7 @@
 #include "methods/domain_support.hpp"
 #include "store/store.hpp"
 #include "web/http_util.hpp"
+#include "web/metrics_page.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::server::web {
@@ -189,6 +190,7 @@ WebResponse Site::handle(const WebRequest& request)
             if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};
             return health();
         }
+        if (path == "/metrics" && metrics_) return metrics_->handle(request);
         if (path == "/ip") {
             if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};
             return {200, kText, request.peer, {{"Cache-Control", "no-store"}}};
