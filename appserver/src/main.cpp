@@ -41,7 +41,8 @@ int main(int argc, char* argv[])
     try {
         commandLine = parseCommandLine(argc, argv);
     } catch (const ConfigError& e) {
-        std::cerr << "durnak-server: " << e.what() << "\n" << usageText();
+        // One line naming the file, line and key (or the option), for the journal.
+        logError(std::string("configuration error: ") + e.what() + " (durnak-server --help lists the settings)");
         return 2;
     }
     if (commandLine.showHelp) {
