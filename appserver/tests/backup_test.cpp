@@ -208,5 +208,31 @@ TEST(Backup, ScheduledBackupsKeepTheNewest)
     EXPECT_EQ(server::ops::restoreRefusal(left.back()), "");
 }
 
+// Restarted more often than its backup interval (a nightly reboot), the server still backs
+// up: a backup older than the interval makes the next one due at once.
+TEST(Backup, ServerBacksUpAtStartWhenTheNewestBackupIsOverdue)
+{
+    TempFolder folder;
+    const std::string db = seededDatabaseCopy();
+    const fs::path backups = folder.path / "yedekler";
+    fs::create_directories(backups);
+    const fs::path old = backups / "durnak-20200101-000000.db";
+    server::ops::backupDatabase(db, old);
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+    ServerProcess server(withArgs({"--db", db, "--backup-dir", backups.string(), "--backup-every", "1",
+                                   "--backup-keep", "5"}));
+    std::vector<fs::path> made;
+    for (int waited = 0; made.empty() && waited < 3000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto& entry : fs::directory_iterator(backups))
+            if (entry.path() != old && entry.path().extension() == ".db") made.push_back(entry.path());
+    }
+    ASSERT_EQ(made.size(), 1u) << server.errorOutput();
+    EXPECT_EQ(server::ops::restoreRefusal(made.front()), "");
+    EXPECT_NE(server.errorOutput().find("backup written to " + made.front().string()), std::string::npos)
+        << server.errorOutput();
+}
+
 } // namespace
 } // namespace durnak::testing

@@ -10,13 +10,13 @@
 #include <regex>
 #include <sstream>
 
-#include "log.hpp"
+#include "server_process.hpp"
 
-namespace durnak::server {
+namespace durnak::testing {
 namespace {
 
-// What one warning looks like on stderr of a fresh process, with stderr as a journal stream
-// or as a plain file.
+// What the server writes on stderr when started with an unknown option, with stderr as a
+// journal stream or as a plain file.
 std::string loggedBy(bool journal)
 {
     const std::string path = ::testing::TempDir() + "durnak-log-" + std::to_string(::getpid()) + ".txt";
@@ -28,9 +28,8 @@ std::string loggedBy(bool journal)
         ::fstat(STDERR_FILENO, &st);
         if (journal) ::setenv("JOURNAL_STREAM", (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)).c_str(), 1);
         else ::unsetenv("JOURNAL_STREAM");
-        logWarning("disk\nfull");
-        logError("second");
-        ::_exit(0);
+        ::execl(serverBinaryPath().c_str(), "durnak-server", "--prot", "1", static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -43,12 +42,15 @@ std::string loggedBy(bool journal)
 
 TEST(Log, OneLinePerEventWithItsLevelAndTheJournalsPriorityUnderSystemd)
 {
-    EXPECT_EQ(loggedBy(true), "<4>warn: disk full\n<3>error: second\n");
-    const std::regex plain(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z warn: disk full\n)"
-                           R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z error: second\n)");
+    const std::string line =
+        "error: configuration error: unknown option '--prot' (durnak-server --help lists the settings)\n";
+    EXPECT_EQ(loggedBy(true), "<3>" + line);
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
     const std::string text = loggedBy(false);
-    EXPECT_TRUE(std::regex_match(text, plain)) << text;
+    ASSERT_GT(text.size(), 25u) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(0, 25), stamp)) << text;
+    EXPECT_EQ(text.substr(25), line);
 }
 
 } // namespace
-} // namespace durnak::server
+} // namespace durnak::testing

@@ -77,6 +77,18 @@ bool isScheduledBackupName(const std::string& name)
            name.ends_with(".db");
 }
 
+// The server's backups in `folder`, oldest first (their names sort by time).
+std::vector<fs::path> scheduledBackups(const fs::path& folder)
+{
+    std::vector<fs::path> backups;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file() && isScheduledBackupName(entry.path().filename().string()))
+            backups.push_back(entry.path());
+    std::sort(backups.begin(), backups.end());
+    return backups;
+}
+
 } // namespace
 
 void backupDatabase(const std::string& source, const fs::path& target)
@@ -146,14 +158,20 @@ fs::path takeScheduledBackup(const std::string& database, const fs::path& folder
     backupDatabase(database, target);
 
     // The names sort by time; the oldest beyond `keep` go.
-    std::vector<fs::path> backups;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && isScheduledBackupName(entry.path().filename().string()))
-            backups.push_back(entry.path());
-    std::sort(backups.begin(), backups.end());
+    const auto backups = scheduledBackups(folder);
     const std::size_t excess = backups.size() > keep ? backups.size() - keep : 0;
     for (std::size_t i = 0; i < excess; ++i) fs::remove(backups[i]);
     return target;
+}
+
+std::optional<fs::file_time_type> newestScheduledBackup(const fs::path& folder)
+{
+    const auto backups = scheduledBackups(folder);
+    if (backups.empty()) return std::nullopt;
+    std::error_code error;
+    const auto written = fs::last_write_time(backups.back(), error);
+    if (error) return std::nullopt;
+    return written;
 }
 
 } // namespace durnak::server::ops

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace durnak::server::ops {
@@ -28,5 +29,8 @@ void restoreDatabase(const std::filesystem::path& backup, const std::string& tar
 // then all but the newest `keep` such files removed. Returns the new file.
 std::filesystem::path takeScheduledBackup(const std::string& database, const std::filesystem::path& folder,
                                           std::size_t keep, std::chrono::system_clock::time_point now);
+
+// When the newest of those backups in `folder` was written; nullopt when there is none.
+std::optional<std::filesystem::file_time_type> newestScheduledBackup(const std::filesystem::path& folder);
 
 } // namespace durnak::server::ops

@@ -1,5 +1,7 @@
 #include "ops/backup_schedule.hpp"
 
+#include <algorithm>
+
 #include "log.hpp"
 #include "ops/backup.hpp"
 
@@ -35,8 +37,17 @@ void BackupSchedule::stop()
 
 void BackupSchedule::run()
 {
+    // The first backup is due one interval after the newest one already there, not after
+    // this start: a server restarted more often than the interval still backs up.
+    auto wait = std::chrono::duration_cast<std::chrono::seconds>(interval_);
+    if (const auto newest = newestScheduledBackup(folder_)) {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(
+            std::filesystem::file_time_type::clock::now() - *newest);
+        wait = age >= wait ? std::chrono::seconds(0) : wait - std::max(age, std::chrono::seconds(0));
+    }
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, interval_, [this] { return stopping_; })) {
+    while (!wake_.wait_for(lock, wait, [this] { return stopping_; })) {
+        wait = interval_;
         lock.unlock();
         try {
             const auto file = takeScheduledBackup(database_, folder_, keep_, std::chrono::system_clock::now());
