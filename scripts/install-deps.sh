@@ -17,6 +17,7 @@ packages=(
   xvfb xauth imagemagick
   python3 python3-openpyxl
   python3-aiosmtpd poppler-utils nginx-light
+  dpkg-dev systemd curl
 )
 
 missing=()

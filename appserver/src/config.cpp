@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ops/address_filter.hpp"
+
 namespace durnak::server {
 namespace {
 
@@ -77,6 +79,19 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.mailRetryMin = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "mail_retry_max") {
         config.mailRetryMax = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "metrics_allow") {
+        try {
+            ops::AddressFilter check(value);
+        } catch (const std::invalid_argument& e) {
+            throw ConfigError("metrics_allow: " + std::string(e.what()));
+        }
+        config.metricsAllow = value;
+    } else if (key == "backup_dir") {
+        config.backupDir = value;
+    } else if (key == "backup_every_hours") {
+        config.backupEvery = std::chrono::hours(parseNumber(key, value, 0, 24 * 366));
+    } else if (key == "backup_keep") {
+        config.backupKeep = parseNumber(key, value, 1, 100000);
     } else {
         throw ConfigError("unknown setting '" + std::string(key) + "'");
     }
@@ -144,6 +159,12 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
             applySetting(result.config, "address", valueAfter(i));
         } else if (arg == "--db") {
             applySetting(result.config, "database", valueAfter(i));
+        } else if (arg == "--backup-dir") {
+            applySetting(result.config, "backup_dir", valueAfter(i));
+        } else if (arg == "--backup-every") {
+            applySetting(result.config, "backup_every_hours", valueAfter(i));
+        } else if (arg == "--backup-keep") {
+            applySetting(result.config, "backup_keep", valueAfter(i));
         } else if (arg == "--test-methods") {
             result.config.testMethods = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -152,22 +173,28 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
             throw ConfigError("unknown option '" + std::string(arg) + "'");
         }
     }
+    if (result.config.backupEvery.count() > 0 && result.config.backupDir.empty())
+        throw ConfigError("backup_every_hours needs backup_dir (the folder for the backups)");
     return result;
 }
 
 std::string usageText()
 {
     return "usage: durnak-server [--config FILE] [--address ADDR] [--port N] [--web-port N] [--db PATH]\n"
-           "                     [--test-methods]\n"
+           "                     [--backup-dir DIR --backup-every HOURS [--backup-keep K]] [--test-methods]\n"
            "  --config FILE   INI-style settings: address, port, web_port, database, idle_timeout,\n"
            "                  push_idle_timeout, max_connections, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
-           "                  mail_from, mail_to, mail_retry_min, mail_retry_max\n"
+           "                  mail_from, mail_to, mail_retry_min, mail_retry_max, backup_dir,\n"
+           "                  backup_every_hours, backup_keep, metrics_allow\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"
            "  --db PATH       SQLite database file (default durnak.db), or a PostgreSQL URL\n"
            "                  postgresql://user[:password]@host[:port]/database shared by several servers\n"
+           "  --backup-dir DIR      folder for the server's own backups of a SQLite database\n"
+           "  --backup-every HOURS  a backup every HOURS hours (default 0: none)\n"
+           "  --backup-keep K       keep the newest K backups (default 7)\n"
            "  --test-methods  also offer the diagnostic methods used by the tests\n";
 }
 

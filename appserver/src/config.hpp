@@ -34,6 +34,13 @@ struct ServerConfig {
     std::string mailTo;
     std::chrono::seconds mailRetryMin{5};
     std::chrono::seconds mailRetryMax{3600};
+    // The server's own backups of a SQLite database: every backupEvery into backupDir,
+    // keeping the newest backupKeep. Off while backupEvery is zero.
+    std::string backupDir;
+    std::chrono::hours backupEvery{0};
+    std::size_t backupKeep = 7;
+    // Addresses and networks allowed to read /metrics on the web port.
+    std::string metricsAllow = "127.0.0.1, ::1";
 };
 
 // A bad configuration value or command-line argument; the text says where.

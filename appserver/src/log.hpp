@@ -4,7 +4,10 @@
 
 namespace durnak::server {
 
-// One line on stderr with a UTC time stamp; safe from any thread.
+// One line per event on stderr, "level: text", safe from any thread. On a terminal or in a
+// file each line starts with a UTC time stamp; under systemd (stderr a journal stream) with
+// the journal's priority prefix (<3> error, <4> warn, <6> info) instead. Line breaks in the
+// text become blanks.
 void logLine(std::string_view level, std::string_view text);
 inline void logInfo(std::string_view text) { logLine("info", text); }
 inline void logWarning(std::string_view text) { logLine("warn", text); }

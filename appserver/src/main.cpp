@@ -41,7 +41,8 @@ int main(int argc, char* argv[])
     try {
         commandLine = parseCommandLine(argc, argv);
     } catch (const ConfigError& e) {
-        std::cerr << "durnak-server: " << e.what() << "\n" << usageText();
+        // One line naming the file, line and key (or the option), for the journal.
+        logError(std::string("configuration error: ") + e.what() + " (durnak-server --help lists the settings)");
         return 2;
     }
     if (commandLine.showHelp) {
@@ -51,6 +52,9 @@ int main(int argc, char* argv[])
 
     // Writes to a vanished peer must fail with an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a write past the file-size limit fails with EFBIG (the call is refused and
+    // rolled back) instead of killing the server.
+    std::signal(SIGXFSZ, SIG_IGN);
     commandLine.config.maxConnections = connectionLimit(commandLine.config.maxConnections);
 
     try {

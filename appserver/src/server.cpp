@@ -9,6 +9,8 @@
 
 #include "log.hpp"
 #include "methods/methods.hpp"
+#include "ops/backup_schedule.hpp"
+#include "ops/metrics.hpp"
 #include "store/migrations.hpp"
 #include "web/outer_edge.hpp"
 
@@ -38,13 +40,21 @@ Server::Server(ServerConfig config)
     registerServerMethods(registry_, config_);
     auth::registerSessionMethods(registry_);
     auth_ = std::make_unique<auth::Authenticator>(*store_);
-    dispatcher_ = std::make_unique<Dispatcher>(registry_, store_.get(), &hub_, auth_.get());
+    metrics_ = std::make_unique<ops::Metrics>(registry_.names());
+    dispatcher_ = std::make_unique<Dispatcher>(registry_, store_.get(), &hub_, auth_.get(), metrics_.get());
     listener_ = std::make_unique<Listener>(
         io_,
         SessionEnvironment{*dispatcher_, hub_, workers_.get_executor(), config_.idleTimeout, config_.pushIdleTimeout,
-                           auth_.get()},
+                           auth_.get(), metrics_.get()},
         config_.maxConnections);
-    edge_ = std::make_unique<web::OuterEdge>(config_, hub_);
+    edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get());
+    if (config_.backupEvery.count() > 0) {
+        if (store_->dialect() == Dialect::Sqlite)
+            backups_ = std::make_unique<ops::BackupSchedule>(config_.databasePath, config_.backupDir,
+                                                             config_.backupEvery, config_.backupKeep);
+        else
+            logWarning("backup_every_hours is for SQLite databases; back PostgreSQL up with pg_dump");
+    }
 }
 
 Server::~Server()
@@ -59,6 +69,7 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
     const std::uint16_t webPort = edge_->open();
     listener_->start();
     edge_->start();
+    if (backups_) backups_->start();
 
     asio::signal_set signals(io_, SIGINT, SIGTERM);
     bool stopping = false;
@@ -84,6 +95,7 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
     onListening(port);
     if (onWebListening) onWebListening(webPort);
     io_.run();
+    if (backups_) backups_->stop();
     edge_->stop();
     workers_.join();
     logInfo("stopped");

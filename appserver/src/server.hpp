@@ -20,6 +20,10 @@ namespace durnak::server {
 namespace web {
 class OuterEdge;
 }
+namespace ops {
+class BackupSchedule;
+class Metrics;
+}
 
 // The whole application server: store, methods, worker pool and the listener. Network I/O
 // runs on the thread that calls run(); method calls run on the workers.
@@ -43,11 +47,13 @@ private:
     std::unique_ptr<auth::Authenticator> auth_;
     PushHub hub_;
     MethodRegistry registry_;
+    std::unique_ptr<ops::Metrics> metrics_;
     std::unique_ptr<Dispatcher> dispatcher_;
     boost::asio::thread_pool workers_;
     boost::asio::io_context io_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<web::OuterEdge> edge_;
+    std::unique_ptr<ops::BackupSchedule> backups_;
 };
 
 } // namespace durnak::server

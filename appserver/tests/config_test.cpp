@@ -53,6 +53,7 @@ TEST(ConfigText, RejectsBadLinesNamingTheLine)
         {"no equals sign", "\n\nport 9090\n", "config:3: expected key = value"},
         {"empty database", "database =\n", "database"},
         {"open section", "[server\n", "unterminated section"},
+        {"no backups kept", "backup_keep = 0\n", "config:1: backup_keep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +92,7 @@ TEST(CommandLine, RejectsUnknownOptionsMissingValuesAndMissingFiles)
         {"durnak-server", "--port"},
         {"durnak-server", "--port", "x"},
         {"durnak-server", "--config", "/nonexistent/durnak.ini"},
+        {"durnak-server", "--backup-every", "6"},  // backups into no folder
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[1]);

@@ -13,10 +13,12 @@
 #include "admin/csv_import.hpp"
 #include "admin/machine_id.hpp"
 #include "admin/seed.hpp"
+#include "admin/status.hpp"
 #include "admin/web_commands.hpp"
 #include "auth/authenticator.hpp"
 #include "domain/passwords.hpp"
 #include "methods/domain_support.hpp"
+#include "ops/backup.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
 #include "store/dialect.hpp"
@@ -43,6 +45,9 @@ constexpr const char* kUsage = R"(durnak-admin --db PATH <komut> [seçenekler]
   set-banner --slot 1..3 DOSYA          banner resmini ayarlar
   add-screen --kind duyuru|reklam --title BAŞLIK --picture DOSYA [--target ARAMA]
   import-csv DOSYA                      stok kartlarını KOD'a göre ekler / günceller
+  backup DOSYA                          çalışan veritabanının tutarlı bir kopyasını alır (SQLite)
+  restore DOSYA                         denetlenen bir yedeği geri yükler (önce sunucuyu durdurun)
+  status [--url http://127.0.0.1:8080]  çalışan sunucunun durumu ve ölçümleri (--db gerekmez)
 )";
 
 struct Args {
@@ -249,6 +254,23 @@ int run(const std::string& dbPath, const Args& args)
     return 0;
 }
 
+// Backups work on the file as it is: no schema step runs on a database being copied.
+int backupCommand(const std::string& dbPath, const Args& args)
+{
+    if (args.positional.size() != 1) throw std::runtime_error(args.command + " DOSYA");
+    if (server::isPostgresUrl(dbPath))
+        throw std::runtime_error("PostgreSQL veritabanı için pg_dump / pg_restore kullanın (README)");
+    const std::string& file = args.positional[0];
+    if (args.command == "backup") {
+        server::ops::backupDatabase(dbPath, file);
+        std::cout << "yedek alındı: " << file << "\n";
+    } else {
+        server::ops::restoreDatabase(file, dbPath);
+        std::cout << "geri yüklendi: " << file << " -> " << dbPath << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -278,11 +300,13 @@ int main(int argc, char* argv[])
         std::cout << admin::thisMachineId() << "\n";
         return 0;
     }
+    if (args.command == "status") return admin::showStatus(args.get("url", "http://127.0.0.1:8080"), std::cout);
     if (dbPath.empty()) {
         std::cerr << "durnak-admin: --db PATH gerekli\n" << kUsage;
         return 2;
     }
     try {
+        if (args.command == "backup" || args.command == "restore") return backupCommand(dbPath, args);
         if (const int code = admin::runWebCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         return run(dbPath, args);

@@ -4,11 +4,30 @@
 #include "durnak/protocol/catalogue.hpp"
 #include "durnak/protocol/error.hpp"
 #include "log.hpp"
+#include "ops/metrics.hpp"
+#include "store/storage_failure.hpp"
 
 namespace durnak::server {
+namespace {
+
+// A call's failure into the user's answer, logged for the operator.
+[[noreturn]] void failCall(const std::string& what, const std::exception& e)
+{
+    if (auto text = storageFailureText(e)) {
+        // The operator must act (free space, check the disk); the user is told plainly.
+        logError(what + ": the database cannot be written: " + e.what());
+        throw CallFailed(*text);
+    }
+    logWarning(what + ": " + e.what());
+    throw CallFailed(e.what());
+}
+
+} // namespace
+
 std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, const ConnectionInfo& connection) const
 {
     const std::string_view name = protocol::methodOfCommand(request.command);
+    const ops::CallTimer timer(metrics_, name);
     const MethodRegistry::Method* method = name.empty() ? nullptr : registry_.find(name);
     if (!method) {
         if (!name.empty() && protocol::findMethod(name))
@@ -31,16 +50,14 @@ std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, co
         } catch (const auth::AccessDenied& e) {
             throw CallFailed(e.what());
         } catch (const std::exception& e) {
-            logWarning(method->name + " could not be authorised for " + connection.peer + ": " + e.what());
-            throw CallFailed(e.what());
+            failCall(method->name + " could not be authorised for " + connection.peer, e);
         }
     }
     std::vector<protocol::Value> values;
     try {
         values = method->handler(context, request.params);
     } catch (const std::exception& e) {
-        logWarning(method->name + " failed for " + connection.peer + ": " + e.what());
-        throw CallFailed(e.what());
+        failCall(method->name + " failed for " + connection.peer, e);
     } catch (...) {
         logError(method->name + " threw a non-standard exception for " + connection.peer);
         throw CallFailed("Sunucuda beklenmeyen bir hata oluştu: " + method->name);

@@ -12,6 +12,9 @@ namespace durnak::server {
 
 class Store;
 class PushHub;
+namespace ops {
+class Metrics;
+}
 
 // A call that cannot be answered with values; the text goes to the user as it is.
 class CallFailed : public std::runtime_error {
@@ -23,8 +26,10 @@ public:
 class Dispatcher {
 public:
     // Without an authenticator every call runs unchecked (unit tests of the dispatcher only).
-    Dispatcher(const MethodRegistry& registry, Store* store, PushHub* push, auth::Authenticator* auth = nullptr)
-        : registry_(registry), store_(store), push_(push), auth_(auth)
+    // With metrics, every call is counted and timed there.
+    Dispatcher(const MethodRegistry& registry, Store* store, PushHub* push, auth::Authenticator* auth = nullptr,
+               ops::Metrics* metrics = nullptr)
+        : registry_(registry), store_(store), push_(push), auth_(auth), metrics_(metrics)
     {
     }
 
@@ -39,6 +44,7 @@ private:
     Store* store_;
     PushHub* push_;
     auth::Authenticator* auth_;
+    ops::Metrics* metrics_;
 };
 
 } // namespace durnak::server

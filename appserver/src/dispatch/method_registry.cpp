@@ -24,6 +24,13 @@ const MethodRegistry::Method* MethodRegistry::find(std::string_view name) const
     return it == methods_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> MethodRegistry::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& entry : methods_) out.push_back(entry.first);
+    return out;
+}
+
 void MethodRegistry::insert(Method method)
 {
     if (!method.handler) throw std::logic_error("no handler for " + method.name);

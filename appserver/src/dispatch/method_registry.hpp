@@ -36,6 +36,7 @@ public:
 
     const Method* find(std::string_view name) const;
     std::size_t size() const { return methods_.size(); }
+    std::vector<std::string> names() const;
 
 private:
     void insert(Method method);

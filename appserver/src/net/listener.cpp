@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "log.hpp"
+#include "ops/metrics.hpp"
 
 namespace durnak::server {
 
@@ -86,7 +87,9 @@ asio::awaitable<void> Listener::acceptLoop()
 
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
+        if (env_.metrics) env_.metrics->connectionOpened();
         auto session = std::make_shared<Session>(std::move(socket), env_, [this](Session* ended) {
+            if (env_.metrics) env_.metrics->connectionClosed();
             sessions_.erase(ended);
             checkDrained();
         });

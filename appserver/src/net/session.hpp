@@ -20,6 +20,9 @@
 namespace durnak::server {
 
 class Dispatcher;
+namespace ops {
+class Metrics;
+}
 
 // What every connection shares.
 struct SessionEnvironment {
@@ -29,6 +32,7 @@ struct SessionEnvironment {
     std::chrono::seconds idleTimeout;
     std::chrono::seconds pushIdleTimeout;
     auth::Authenticator* auth = nullptr;  // sign-in and sessions; null: no checks (tests)
+    ops::Metrics* metrics = nullptr;      // counts open connections when set
 };
 
 // One client connection: hello, then calls answered in order, or, after register, a push

@@ -2,16 +2,20 @@
 
 #include "mail/outbox_sender.hpp"
 #include "store/store.hpp"
+#include "web/metrics_page.hpp"
 #include "web/push_relay.hpp"
 #include "web/web_server.hpp"
 
 namespace durnak::server::web {
 
-OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub) : config_(config)
+OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics) : config_(config)
 {
     // A connection per web thread, one for the mail sender and one for the relay.
     store_ = std::make_unique<Store>(StoreOptions{config.databasePath, config.webThreads + 2});
-    web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024});
+    if (metrics)
+        metricsPage_ =
+            std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow));
+    web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, metricsPage_.get()});
     mail::SenderOptions mailOptions;
     mailOptions.smtp = {config.smtpUrl, config.smtpUser, config.smtpPassword, config.smtpStartTls};
     mailOptions.from = config.mailFrom;

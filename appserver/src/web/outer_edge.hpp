@@ -11,18 +11,23 @@ class Store;
 namespace mail {
 class OutboxSender;
 }
+namespace ops {
+class Metrics;
+}
 }
 
 namespace durnak::server::web {
 
 class WebServer;
 class PushRelay;
+class MetricsPage;
 
 // What the server runs besides remote calls: the web endpoints, the mail sender and the
 // push relay, on a database pool of their own so they never wait for a call's connection.
 class OuterEdge {
 public:
-    OuterEdge(const ServerConfig& config, PushHub& hub);
+    // With metrics, the web port also serves them (/metrics).
+    OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics = nullptr);
     ~OuterEdge();
 
     // Binds the web port; returns it (useful with port 0). Throws when it cannot be bound.
@@ -33,6 +38,7 @@ public:
 private:
     const ServerConfig& config_;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<MetricsPage> metricsPage_;
     std::unique_ptr<WebServer> web_;
     std::unique_ptr<mail::OutboxSender> mail_;
     std::unique_ptr<PushRelay> relay_;

@@ -11,6 +11,7 @@
 #include "methods/domain_support.hpp"
 #include "store/store.hpp"
 #include "web/http_util.hpp"
+#include "web/metrics_page.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::server::web {
@@ -185,6 +186,11 @@ WebResponse Site::handle(const WebRequest& request)
     const bool read = request.method == "GET" || request.method == "HEAD";
 
     try {
+        if (path == "/health") {
+            if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};
+            return health();
+        }
+        if (path == "/metrics" && metrics_) return metrics_->handle(request);
         if (path == "/ip") {
             if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};
             return {200, kText, request.peer, {{"Cache-Control", "no-store"}}};
@@ -211,6 +217,22 @@ WebResponse Site::handle(const WebRequest& request)
         return textResponse(500, "Sunucu hatası.");
     }
     return textResponse(404, "Bulunamadı.");
+}
+
+WebResponse Site::health()
+{
+    // A read of the schema table: answered only when the database itself can be read, not
+    // merely when a connection object exists.
+    try {
+        soci::session sql(store_.pool());
+        int version = 0;
+        sql << "SELECT COALESCE(MAX(version), 0) FROM schema_version", soci::into(version);
+        return {200, kText, "ok: database answers (schema " + std::to_string(version) + ")\n",
+                {{"Cache-Control", "no-store"}}};
+    } catch (const std::exception& e) {
+        logWarning(std::string("health check: the database does not answer: ") + e.what());
+        return {503, kText, "unavailable: the database does not answer\n", {{"Cache-Control", "no-store"}}};
+    }
 }
 
 WebResponse Site::picture(const std::string& query)

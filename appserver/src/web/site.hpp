@@ -15,6 +15,8 @@ class Store;
 
 namespace durnak::server::web {
 
+class MetricsPage;
+
 struct WebRequest {
     std::string method;  // upper case as sent
     std::string target;
@@ -32,16 +34,19 @@ struct WebResponse {
 
 // The dealer's web endpoints, one request in, one answer out; no sockets here.
 //   /                       the site's root page
+//   /health                 200 when the database answers, 503 when not (for load balancers)
+//   /metrics                the server's numbers for monitoring (web/metrics_page.hpp)
 //   /ip                     the caller's address as plain text
 //   /resimgoster.ashx?id=N  the JPEG of stock item N (404 with an empty body without one)
 //   /exe/DurnakOtoSetup.exe the setup program the admin published
 //   /formmailgonder.aspx    the new-user request form (GET shows it, POST stores it)
 class Site {
 public:
-    explicit Site(Store& store) : store_(store) {}
+    explicit Site(Store& store, MetricsPage* metrics = nullptr) : store_(store), metrics_(metrics) {}
     WebResponse handle(const WebRequest& request);
 
 private:
+    WebResponse health();
     WebResponse picture(const std::string& query);
     WebResponse setupFile();
     WebResponse rootPage();
@@ -57,6 +62,7 @@ private:
     std::shared_ptr<const std::string> cachedPicture(std::int32_t stokno);
 
     Store& store_;
+    MetricsPage* metrics_;
     std::mutex cacheMutex_;
     std::unordered_map<std::int32_t, CachedPicture> pictureCache_;
     std::size_t cacheBytes_ = 0;

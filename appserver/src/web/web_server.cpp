@@ -61,7 +61,7 @@ http::response<http::string_body> toBeast(WebResponse&& answer, unsigned version
 } // namespace
 
 WebServer::WebServer(Store& store, WebServerOptions options)
-    : site_(store), options_(options), io_(static_cast<int>(options.threads)), acceptor_(io_)
+    : site_(store, options.metrics), options_(options), io_(static_cast<int>(options.threads)), acceptor_(io_)
 {
 }
 

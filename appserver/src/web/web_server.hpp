@@ -23,6 +23,7 @@ namespace durnak::server::web {
 struct WebServerOptions {
     std::size_t threads = 2;
     std::size_t maxConnections = 1024;
+    MetricsPage* metrics = nullptr;  // serves /metrics when set
 };
 
 // HTTP/1.1 front of the Site on threads of its own, with keep-alive and hard limits: a

@@ -1,0 +1,177 @@
+#include "ops/backup.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "store/migrations.hpp"
+
+namespace durnak::server::ops {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+
+Database open(const std::string& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    Database owned(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("veritabanı açılamadı: " + path + " (" +
+                                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")");
+    // A busy database is waited for, as the server's own connections do.
+    sqlite3_busy_timeout(db, 10000);
+    return owned;
+}
+
+// Copies every page of `from` into `to` in one step (one read snapshot of `from`).
+void copyPages(sqlite3* from, sqlite3* to, const std::string& what)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) throw std::runtime_error(what + ": " + sqlite3_errmsg(to));
+    int rc = SQLITE_OK;
+    // Busy or locked: another connection holds a lock for a moment; try again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        sqlite3_sleep(100);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw std::runtime_error(what + ": " + sqlite3_errstr(rc));
+}
+
+std::string firstText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    std::string text;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    const std::string error = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    if (!error.empty()) throw std::runtime_error(error);
+    return text;
+}
+
+int knownSchemaVersion()
+{
+    const auto& steps = schemaMigrations();
+    return steps.empty() ? 0 : steps.back().version;
+}
+
+bool isScheduledBackupName(const std::string& name)
+{
+    return name.size() == std::string("durnak-YYYYMMDD-HHMMSS.db").size() && name.rfind("durnak-", 0) == 0 &&
+           name.ends_with(".db");
+}
+
+// The server's backups in `folder`, oldest first (their names sort by time).
+std::vector<fs::path> scheduledBackups(const fs::path& folder)
+{
+    std::vector<fs::path> backups;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file() && isScheduledBackupName(entry.path().filename().string()))
+            backups.push_back(entry.path());
+    std::sort(backups.begin(), backups.end());
+    return backups;
+}
+
+} // namespace
+
+void backupDatabase(const std::string& source, const fs::path& target)
+{
+    const fs::path partial = target.string() + ".partial";
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    try {
+        Database from = open(source, SQLITE_OPEN_READONLY);
+        {
+            Database to = open(partial.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            copyPages(from.get(), to.get(), "yedek alınamadı");
+            // A backup is one self-contained file: no journal beside it.
+            if (sqlite3_exec(to.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw std::runtime_error(std::string("yedek alınamadı: ") + sqlite3_errmsg(to.get()));
+        }
+        fs::rename(partial, target);
+    } catch (...) {
+        fs::remove(partial, ignored);
+        throw;
+    }
+}
+
+std::string restoreRefusal(const fs::path& backup)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(backup, error)) return "yedek dosyası bulunamadı: " + backup.string();
+    try {
+        Database db = open(backup.string(), SQLITE_OPEN_READONLY);
+        const std::string integrity = firstText(db.get(), "PRAGMA integrity_check");
+        if (integrity != "ok") return "yedek dosyası bozuk (integrity_check: " + integrity + ")";
+        const std::string hasVersion =
+            firstText(db.get(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
+        if (hasVersion != "1") return "bu dosya bir Durnak B2B veritabanı değil (şema sürümü yok)";
+        const int version = std::stoi(firstText(db.get(), "SELECT COALESCE(MAX(version), 0) FROM schema_version"));
+        if (version <= 0) return "yedeğin şema sürümü boş";
+        if (version > knownSchemaVersion())
+            return "yedeğin şema sürümü (" + std::to_string(version) + ") bu programın bildiğinden (" +
+                   std::to_string(knownSchemaVersion()) + ") yeni; önce programı güncelleyin";
+    } catch (const std::exception& e) {
+        return "yedek dosyası okunamadı: " + std::string(e.what());
+    }
+    return {};
+}
+
+void restoreDatabase(const fs::path& backup, const std::string& target)
+{
+    if (const std::string refusal = restoreRefusal(backup); !refusal.empty())
+        throw std::runtime_error("geri yükleme yapılmadı: " + refusal);
+    Database from = open(backup.string(), SQLITE_OPEN_READONLY);
+    Database to = open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    copyPages(from.get(), to.get(), "geri yükleme yapılamadı");
+    // The server runs its database in WAL mode; the copy came in rollback mode.
+    sqlite3_exec(to.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
+fs::path takeScheduledBackup(const std::string& database, const fs::path& folder, std::size_t keep,
+                             std::chrono::system_clock::time_point now)
+{
+    fs::create_directories(folder);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char name[64];
+    std::strftime(name, sizeof name, "durnak-%Y%m%d-%H%M%S.db", &utc);
+    const fs::path target = folder / name;
+    backupDatabase(database, target);
+
+    // The names sort by time; the oldest beyond `keep` go.
+    const auto backups = scheduledBackups(folder);
+    const std::size_t excess = backups.size() > keep ? backups.size() - keep : 0;
+    for (std::size_t i = 0; i < excess; ++i) fs::remove(backups[i]);
+    return target;
+}
+
+std::optional<fs::file_time_type> newestScheduledBackup(const fs::path& folder)
+{
+    const auto backups = scheduledBackups(folder);
+    if (backups.empty()) return std::nullopt;
+    std::error_code error;
+    const auto written = fs::last_write_time(backups.back(), error);
+    if (error) return std::nullopt;
+    return written;
+}
+
+} // namespace durnak::server::ops

@@ -1,0 +1,93 @@
+// /metrics and durnak-admin status through the real server: calls counted and timed per
+// method, gauges, and the address allow-list.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <regex>
+
+#include "domain_fixture.hpp"
+#include "web_test_support.hpp"
+
+namespace durnak::testing {
+namespace {
+
+using protocol::Value;
+
+// The value of one sample line ("name{labels} value"), -1 when it is missing.
+double sample(const std::string& text, const std::string& series)
+{
+    const auto at = text.find("\n" + series + " ");
+    if (at == std::string::npos) return -1;
+    return std::stod(text.substr(at + series.size() + 2));
+}
+
+TEST(Metrics, CountsAndTimesCallsPerMethodAndShowsTheServersGauges)
+{
+    ServerProcess server;
+    TestClient client(server.port());
+    client.hello();
+    client.call("TServerMethods1.TestSleep", {Value(30)});
+    client.call("TServerMethods1.TestSleep", {Value(30)});
+    EXPECT_THROW(client.call("TServerMethods1.TestSleep", {Value(-1)}), protocol::ServerError);
+    client.call("TServerMethods1.EchoString", {Value("ölçüm")});
+
+    const auto reply = httpGet(server.webPort(), "/metrics");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+    const std::string& m = reply.body;
+    const std::string sleep = "method=\"TestSleep\"";
+    EXPECT_EQ(sample(m, "durnak_calls_total{" + sleep + "}"), 3);
+    EXPECT_EQ(sample(m, "durnak_call_errors_total{" + sleep + "}"), 1);
+    EXPECT_EQ(sample(m, "durnak_calls_total{method=\"EchoString\"}"), 1);
+    EXPECT_EQ(sample(m, "durnak_call_errors_total{method=\"EchoString\"}"), 0);
+    // The two 30 ms sleeps lie beyond the 25 ms bucket; the refused call is quick.
+    EXPECT_LE(sample(m, "durnak_call_duration_seconds_bucket{" + sleep + ",le=\"0.025\"}"), 1);
+    EXPECT_EQ(sample(m, "durnak_call_duration_seconds_bucket{" + sleep + ",le=\"+Inf\"}"), 3);
+    EXPECT_EQ(sample(m, "durnak_call_duration_seconds_count{" + sleep + "}"), 3);
+    EXPECT_GE(sample(m, "durnak_call_duration_seconds_sum{" + sleep + "}"), 0.06);
+    // Methods never called are left out.
+    EXPECT_EQ(m.find("method=\"SiparisKaydet\""), std::string::npos);
+
+    EXPECT_EQ(sample(m, "durnak_open_connections"), 1);
+    EXPECT_EQ(sample(m, "durnak_push_channels"), 0);
+    EXPECT_EQ(sample(m, "durnak_mail_outbox_length"), 0);
+    EXPECT_GT(sample(m, "durnak_database_bytes"), 4096);
+    EXPECT_EQ(sample(m, "durnak_sqlite_version_info{version=\"" + std::string(sqlite3_libversion()) + "\"}"), 1);
+    // Every sample line is a name, optional labels and a number.
+    const std::regex line(R"(([a-z_]+(\{[^}]*\})? -?[0-9.e+-]+|# (HELP|TYPE) .*))");
+    std::istringstream lines(m);
+    for (std::string l; std::getline(lines, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
+
+    const std::string status =
+        runAdmin(server.databasePath(), "status --url http://127.0.0.1:" + std::to_string(server.webPort()));
+    EXPECT_NE(status.find("Veritabanı: cevap veriyor"), std::string::npos) << status;
+    EXPECT_NE(status.find("SQLite sürümü (sunucu süreci): " + std::string(sqlite3_libversion())), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("Açık bağlantı: 1, bildirim kanalı: 0"), std::string::npos) << status;
+    EXPECT_NE(status.find("TestSleep"), std::string::npos) << status;
+}
+
+TEST(Metrics, AnswerOnlyTheAllowedAddresses)
+{
+    ConfigFile config("metrics_allow = 10.0.0.0/8, fd00::/8\n");
+    ServerProcess server(withArgs({"--config", config.path()}));
+    EXPECT_EQ(httpGet(server.webPort(), "/metrics").status, 403);
+    EXPECT_EQ(httpGet(server.webPort(), "/health").status, 200);
+    const std::string status =
+        runAdmin(server.databasePath(), "status --url http://127.0.0.1:" + std::to_string(server.webPort()));
+    EXPECT_NE(status.find("izin verilmiyor"), std::string::npos) << status;
+}
+
+TEST(Metrics, StatusSaysSoWhenNoServerAnswers)
+{
+    try {
+        runAdmin("unused.db", "status --url http://127.0.0.1:1");
+        ADD_FAILURE() << "status reported success without a server";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("sunucuya ulaşılamadı"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+} // namespace durnak::testing
