@@ -24,14 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace pdf = server::pdf;
 
-// The text of a PDF as pdftotext reads it; fails the test when the file is no PDF.
-std::string pdfText(const std::string& bytes)
+// What pdftotext reads from a PDF with the given layout option; fails the test when the file
+// is no PDF.
+std::string pdftotext(const std::string& bytes, const std::string& option)
 {
     static int counter = 0;
     const auto path = fs::path(::testing::TempDir()) / ("durnak-" + std::to_string(::getpid()) + "-" +
                                                        std::to_string(counter++) + ".pdf");
     std::ofstream(path, std::ios::binary) << bytes;
-    FILE* pipe = ::popen(("pdftotext -enc UTF-8 -layout '" + path.string() + "' - 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(("pdftotext -enc UTF-8 " + option + " '" + path.string() + "' - 2>&1").c_str(), "r");
     std::string text;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
@@ -39,6 +40,12 @@ std::string pdfText(const std::string& bytes)
     fs::remove(path);
     EXPECT_EQ(status, 0) << text;
     return text;
+}
+
+// The text of a PDF as pdftotext reads it.
+std::string pdfText(const std::string& bytes)
+{
+    return pdftotext(bytes, "-layout");
 }
 
 // The words of a PDF with their boxes, page by page, as pdftotext -bbox-layout reads them.
@@ -63,16 +70,7 @@ std::string unescapeXml(std::string text)
 
 std::vector<Page> pdfWords(const std::string& bytes)
 {
-    static int counter = 0;
-    const auto path = fs::path(::testing::TempDir()) / ("durnak-box-" + std::to_string(::getpid()) + "-" +
-                                                       std::to_string(counter++) + ".pdf");
-    std::ofstream(path, std::ios::binary) << bytes;
-    FILE* pipe = ::popen(("pdftotext -enc UTF-8 -bbox-layout '" + path.string() + "' - 2>&1").c_str(), "r");
-    std::string xml;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) xml.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << xml;
-    fs::remove(path);
+    const std::string xml = pdftotext(bytes, "-bbox-layout");
     std::vector<Page> pages;
     static const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
     static const std::regex word(
