@@ -214,7 +214,7 @@ void registerConsoleMethods(MethodRegistry& registry)
     });
 
     // Customers in reach with something in their basket.
-    registry.add("SepetSayisi", [](CallContext& call, std::vector<Value>& params) {
+    registry.add("SepetSayisi", [](CallContext& call, std::vector<Value>&) {
         auto& sql = call.db();
         const auto scope = reachOf(call);
         int count = 0;
@@ -225,7 +225,7 @@ void registerConsoleMethods(MethodRegistry& registry)
         return call.reply(static_cast<std::int32_t>(count));
     });
 
-    registry.add("TusSonuclariVer", [](CallContext& call, std::vector<Value>& params) {
+    registry.add("TusSonuclariVer", [](CallContext& call, std::vector<Value>&) {
         return call.reply(protocol::toValue(counters(call.db(), reachOf(call))));
     });
 
