@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "domain_fixture.hpp"
 
@@ -165,6 +166,128 @@ TEST_F(HistoryTest, StatementWithInvoiceAndCollectionDetail)
     pdf = call("SAnalPosPdfVer", {Value(987654), Value()});
     EXPECT_EQ(pdf[1].asInt64(), 0);
     EXPECT_TRUE(pdf.back().asStream().bytes.empty());
+}
+
+// The invoice lines carry every column the detail window shows or offers in its chooser, each
+// with real values somewhere in the demo customer's invoices; the term is a number of days.
+TEST_F(HistoryTest, InvoiceLinesCarryEveryColumnTheDetailShows)
+{
+    const char* const columns[] = {
+        "OEMNO", "STOKADI", "FINISHKOD", "MARKA", "MODEL", "ANAGRUP", "OZELKOD", "BIRIM", "BARKOD",
+        "STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "EVRAKNO", "STOKHAR_MIKTAR", "STOKHAR_TLBIRIMFIYATI",
+        "STOKHAR_TLVERGI", "STOKHAR_TLTUTAR", "STOKHAR_INDIRIM1", "STOKHAR_INDIRIM2", "IRSALIYEEVRAKNO",
+        "STOKHAR_IRSTARIHI", "KDV", "SATIRACIKLMASI", "STOKHAR_TOPLAMINDIRIM", "STOKHAR_TOPLAMMASRAF", "STOKHAR_SAAT",
+        "STOKHAR_NETTLBIRIMFIYATI", "STOKHAR_NETTLTUTAR", "STOKHAR_VADE", "SIPARISEVRAKNO", "SIPARISTARIHI",
+        "IRSALIYETIP2", "SATICIADI"};
+    auto filled = [](const protocol::Table& t, std::size_t r, std::size_t c) {
+        if (t.isNull(r, c)) return false;
+        switch (t.columns()[c].type) {
+        case protocol::FieldType::String:
+        case protocol::FieldType::WideString: return !t.textAt(r, c).empty();
+        case protocol::FieldType::Int32: return t.intAt(r, c) != 0;
+        default: return t.realAt(r, c) != 0;
+        }
+    };
+    std::map<std::string, int> withValue;
+    const auto st = table("CariEkstreVer", {Value(kDemoCustomer)});
+    int invoices = 0;
+    for (std::size_t row = 0; row < st.rowCount(); ++row) {
+        if (std::string(st.textAt(row, col(st, "TURADI"))).find("Fatura") == std::string::npos) continue;
+        ++invoices;
+        const auto lines =
+            table("FaturaGetir", {Value(kDemoCustomer), Value(static_cast<std::int32_t>(st.intAt(row, col(st, "IDNO"))))});
+        ASSERT_GT(lines.rowCount(), 0u);
+        const auto vade = col(lines, "STOKHAR_VADE");
+        EXPECT_EQ(lines.columns()[vade].type, protocol::FieldType::Int32);
+        for (std::size_t r = 0; r < lines.rowCount(); ++r) {
+            for (const char* name : columns) withValue[name] += filled(lines, r, col(lines, name)) ? 1 : 0;
+            EXPECT_EQ(lines.intAt(r, vade), 30);  // the demo invoices fall due 30 days after issue
+            EXPECT_NEAR(lines.realAt(r, col(lines, "STOKHAR_TLTUTAR")) - lines.realAt(r, col(lines, "STOKHAR_TOPLAMINDIRIM")) +
+                            lines.realAt(r, col(lines, "STOKHAR_TOPLAMMASRAF")),
+                        lines.realAt(r, col(lines, "STOKHAR_NETTLTUTAR")), 0.005);
+            EXPECT_LE(lines.realAt(r, col(lines, "SIPARISTARIHI")), lines.realAt(r, col(lines, "STOKHAR_HAREKETTARIHI")));
+        }
+        // The invoice's totals take in what its lines say.
+        const auto totals = table("FaturaAltGetir", {Value(static_cast<std::int32_t>(st.intAt(row, col(st, "IDNO"))))});
+        double net = 0;
+        for (std::size_t r = 0; r < lines.rowCount(); ++r) net += lines.realAt(r, col(lines, "STOKHAR_NETTLTUTAR"));
+        EXPECT_NEAR(totals.realAt(0, col(totals, "MATRAH")), net, 0.005);
+    }
+    ASSERT_GT(invoices, 0);
+    for (const char* name : columns) EXPECT_GT(withValue[name], 0) << name;
+}
+
+// Every movement the statement offers opens a detail with its data: invoices their lines,
+// collections and payments ("Tahsilat", "Tediye") rows that add up to the movement.
+TEST_F(HistoryTest, EveryMovementKindOpensADetailWithItsData)
+{
+    std::map<std::string, int> opened;
+    for (std::int32_t carino = 1001; carino <= 1010; ++carino) {
+        const auto st = table("CariEkstreVer", {Value(carino)});
+        for (std::size_t r = 0; r < st.rowCount(); ++r) {
+            const std::string kind(st.textAt(r, col(st, "TURADI")));
+            const auto idno = static_cast<std::int32_t>(st.intAt(r, col(st, "IDNO")));
+            SCOPED_TRACE(kind + " " + std::to_string(idno));
+            const double amount = st.realAt(r, col(st, "BORC")) + st.realAt(r, col(st, "ALACAK"));
+            if (kind.find("Fatura") != std::string::npos) {
+                EXPECT_GT(table("FaturaGetir", {Value(carino), Value(idno)}).rowCount(), 0u);
+            } else {
+                ASSERT_TRUE(kind == "Tahsilat" || kind == "Tediye");
+                const auto rows = table("Tahsilat", {Value(idno)});
+                ASSERT_GT(rows.rowCount(), 0u);
+                double sum = 0;
+                for (std::size_t i = 0; i < rows.rowCount(); ++i) sum += rows.realAt(i, col(rows, "Tutar"));
+                EXPECT_NEAR(sum, amount, 0.005);
+                EXPECT_EQ(rows.textAt(0, col(rows, "Türü")), kind);
+            }
+            ++opened[kind];
+        }
+    }
+    EXPECT_GT(opened["Tediye"], 0);
+    EXPECT_GT(opened["Tahsilat"], 0);
+    EXPECT_GT(opened["Satış Faturası"], 0);
+}
+
+// A payment without rows of its own (kept by another program) still shows the movement.
+TEST(HistoryDetail, APaymentWithoutRowsShowsTheMovementItself)
+{
+    DemoServer server;
+    const auto refund = static_cast<std::int32_t>(
+        queryInt(server.db, "SELECT MIN(id) FROM account_movements WHERE kind = 3 AND carino = 1001"));
+    ASSERT_GT(refund, 0);
+    executeSql(server.db, "DELETE FROM collections WHERE movement_id = " + std::to_string(refund));
+    const auto rows = callMethod(server.port(), "Tahsilat", {Value(refund)}).back().takeTable();
+    ASSERT_EQ(rows.rowCount(), 1u);
+    EXPECT_NEAR(rows.realAt(0, col(rows, "Tutar")), 150, 0.005);
+    EXPECT_EQ(rows.textAt(0, col(rows, "Türü")), "Tediye");
+    EXPECT_EQ(rows.textAt(0, col(rows, "EvrakNo")), "ODM1001");
+    // An invoice is no collection: its detail is the invoice window's.
+    const auto invoice = static_cast<std::int32_t>(
+        queryInt(server.db, "SELECT MIN(id) FROM account_movements WHERE kind = 1 AND carino = 1001"));
+    EXPECT_EQ(callMethod(server.port(), "Tahsilat", {Value(invoice)}).back().takeTable().rowCount(), 0u);
+}
+
+// Every time the demo seed writes is a real time of day ("10:-10:00" once slipped through
+// for due dates ahead of today).
+TEST_F(HistoryTest, SeededTimesAreValid)
+{
+    const std::pair<const char*, const char*> columns[] = {
+        {"orders", "created_at"},           {"invoices", "issued_on"},     {"invoices", "due_on"},
+        {"account_movements", "happened_on"}, {"account_movements", "due_on"}, {"collections", "due_on"},
+        {"stock", "created_at"},
+    };
+    for (const auto& [table, column] : columns) {
+        const std::string c = column;
+        auto part = [&](int from, int length) {
+            return "CAST(substr(" + c + ", " + std::to_string(from) + ", " + std::to_string(length) + ") AS INTEGER)";
+        };
+        const std::string bad = "SELECT COUNT(*) FROM " + std::string(table) + " WHERE " + c +
+                                " NOT LIKE '____-__-__ __:__:__' OR " + part(6, 2) + " NOT BETWEEN 1 AND 12 OR " +
+                                part(9, 2) + " NOT BETWEEN 1 AND 31 OR " + part(12, 2) + " NOT BETWEEN 0 AND 23 OR " +
+                                part(15, 2) + " NOT BETWEEN 0 AND 59 OR " + part(18, 2) + " NOT BETWEEN 0 AND 59";
+        EXPECT_EQ(q(bad), 0) << table << "." << column;
+        EXPECT_GT(q("SELECT COUNT(*) FROM " + std::string(table)), 0) << table;
+    }
 }
 
 TEST_F(HistoryTest, OverdueWarningForTheBasket)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -145,19 +144,6 @@ private:
     pid_t pid_ = -1;
 };
 
-void execSql(const std::string& db, const std::string& sql)
-{
-    sqlite3* handle = nullptr;
-    sqlite3_open(db.c_str(), &handle);
-    sqlite3_busy_timeout(handle, 10000);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
-    std::string text = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(handle);
-    if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + text);
-}
-
 std::string mailConfig(std::uint16_t smtpPort, const std::string& extra = "")
 {
     return "smtp_url = smtp://127.0.0.1:" + std::to_string(smtpPort) +
@@ -170,7 +156,7 @@ const std::string kBody = "Merhaba,\n\"Yeni şifre\" için talep: ĞÜŞİÖÇ �
 // Stands in for a mail method's row: the server takes any outbox row as it was stored.
 void queueMail(const std::string& db)
 {
-    execSql(db, "INSERT INTO mail_outbox (kind, computer_id, subject, body) VALUES ('sifre', 'WD-1', '" + kSubject +
+    executeSql(db, "INSERT INTO mail_outbox (kind, computer_id, subject, body) VALUES ('sifre', 'WD-1', '" + kSubject +
                     "', '" + kBody + "')");
 }
 

@@ -218,4 +218,27 @@ long long queryScalar(const std::string& db, const std::string& sql)
     return value;
 }
 
+void executeSql(const std::string& db, const std::string& sql)
+{
+    if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
+        PGconn* conn = PQconnectdb(db.c_str());
+        PGresult* r = PQexec(conn, sql.c_str());
+        const auto status = PQresultStatus(r);
+        const std::string why = PQerrorMessage(conn);
+        PQclear(r);
+        PQfinish(conn);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error(sql + ": " + why);
+        return;
+    }
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    sqlite3_busy_timeout(handle, 10000);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
+    const std::string text = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    if (rc != SQLITE_OK) throw std::runtime_error(sql + ": " + text);
+}
+
 } // namespace durnak::testing

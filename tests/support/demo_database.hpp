@@ -29,6 +29,9 @@ std::string freshDatabase();
 // The first column of the first row of a query, -1 when there is none; for file paths and
 // PostgreSQL URLs alike.
 long long queryScalar(const std::string& db, const std::string& sql);
+// Runs statements that change a test database (fixtures a seed does not hold); throws with
+// the database's message on failure.
+void executeSql(const std::string& db, const std::string& sql);
 
 // Runs durnak-admin with the given arguments on a database; throws with its output on failure.
 std::string runAdmin(const std::string& db, const std::string& arguments);

@@ -133,13 +133,15 @@ std::string oemNumber(Rng& rng)
 
 std::string dayText(int daysAgo, int hour = 10)
 {
-    // Fixed reference so the demo data is the same on every run; recent enough to show.
+    // Relative to today so the demo data is recent enough to show. Days ahead (negative
+    // daysAgo, due dates) still get a minute in 0..59.
+    const int minute = ((daysAgo * 7) % 60 + 60) % 60;
     std::time_t t = std::time(nullptr) - static_cast<std::time_t>(daysAgo) * 86400;
     std::tm local{};
     localtime_r(&t, &local);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:00", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, hour, (daysAgo * 7) % 60);
+                  local.tm_mday, hour, minute);
     return text;
 }
 
@@ -363,8 +365,18 @@ void seedStatements(soci::session& sql, Rng& rng, std::size_t items, std::ostrea
             char number[32];
             std::snprintf(number, sizeof number, "DRN2026%06d", carino * 10 + k);
             std::string numberText = number;
-            sql << "INSERT INTO invoices (carino, number, issued_on, due_on) VALUES (:c, :n, :i, :d)",
-                soci::use(carino), soci::use(numberText), soci::use(issued), soci::use(due);
+            // Made from the customer's last order before it, if any, and sent with a dispatch
+            // note the day before.
+            long long orderId = 0;
+            sql << "SELECT COALESCE(MAX(id), 0) FROM orders WHERE carino = :c AND created_at < :i",
+                soci::into(orderId), soci::use(carino), soci::use(issued);
+            std::snprintf(number, sizeof number, "IRS2026%06d", carino * 10 + k);
+            std::string dispatchNo = number, dispatchOn = dayText(daysAgo + 1, 16), dispatchKind = "Satış İrsaliyesi";
+            soci::indicator orderInd = orderId > 0 ? soci::i_ok : soci::i_null;
+            sql << "INSERT INTO invoices (carino, number, issued_on, due_on, dispatch_no, dispatch_on, dispatch_kind,"
+                   " order_id) VALUES (:c, :n, :i, :d, :dn, :do, :dk, :o)",
+                soci::use(carino), soci::use(numberText), soci::use(issued), soci::use(due), soci::use(dispatchNo),
+                soci::use(dispatchOn), soci::use(dispatchKind), soci::use(orderId, orderInd);
             long long invoiceId = 0;
             invoiceId = server::dialect::lastInsertId(sql);
             server::DocumentTotals totals;
@@ -374,13 +386,20 @@ void seedStatements(soci::session& sql, Rng& rng, std::size_t items, std::ostrea
                 double list = 0, vatRate = 0;
                 sql << "SELECT code, name, list_price, vat FROM stock WHERE stokno = :n", soci::into(code),
                     soci::into(name), soci::into(list), soci::into(vatRate), soci::use(stokno);
-                double qty = 1 + rng() % 5, rate = 10;
-                const auto a = domain::lineAmounts(qty, list, {rate, 0, 0, 0}, vatRate);
+                double qty = 1 + rng() % 5, rate = 10, rate2 = l == 1 ? 5 : 0;
+                const auto a = domain::lineAmounts(qty, list, {rate, rate2, 0, 0}, vatRate);
+                // Freight on the first line of every third invoice; it is taxed with the line.
+                double expense = l == 0 && k % 3 == 0 ? 25 : 0;
+                double net = domain::roundMoney(a.net + expense);
+                double vat = expense > 0 ? domain::roundMoney(net * vatRate / 100) : a.vat;
+                std::string note = l == 0 ? (k % 2 ? "Garanti kapsamında" : "Acil sevkiyat") : "";
                 sql << "INSERT INTO invoice_lines (invoice_id, stokno, code, name, qty, unit_price, discount_rate,"
-                       " vat, net, vat_amount) VALUES (:i, :s, :c, :n, :q, :p, :r, :v, :ne, :va)",
+                       " disc2, expense, note, vat, net, vat_amount)"
+                       " VALUES (:i, :s, :c, :n, :q, :p, :r, :r2, :e, :no, :v, :ne, :va)",
                     soci::use(invoiceId), soci::use(stokno), soci::use(code), soci::use(name), soci::use(qty),
-                    soci::use(list), soci::use(rate), soci::use(vatRate), soci::use(a.net), soci::use(a.vat);
-                totals.add(a);
+                    soci::use(list), soci::use(rate), soci::use(rate2), soci::use(expense), soci::use(note),
+                    soci::use(vatRate), soci::use(net), soci::use(vat);
+                totals.add(a.gross, a.discount, net, vat);
             }
             totals.store(sql, "invoices", invoiceId);
             double total = totals.total();
@@ -419,12 +438,16 @@ void seedStatements(soci::session& sql, Rng& rng, std::size_t items, std::ostrea
                 }
             }
         }
-        // A refund paid to the customer.
+        // A refund paid to the customer (tediye), with its payment row like every collection.
         std::string when = dayText(15), doc = "ODM" + std::to_string(carino), text = "İade Ödemesi";
         double amount = 150;
         sql << "INSERT INTO account_movements (carino, happened_on, due_on, kind, document_no, description, debit)"
                " VALUES (:c, :h, :d, 3, :n, :t, :a)",
             soci::use(carino), soci::use(when), soci::use(when), soci::use(doc), soci::use(text), soci::use(amount);
+        const long long refund = server::dialect::lastInsertId(sql);
+        std::string method = "Havale", bank = "Demo Bankası";
+        sql << "INSERT INTO collections (movement_id, method, amount, bank, due_on) VALUES (:m, :me, :a, :b, :d)",
+            soci::use(refund), soci::use(method), soci::use(amount), soci::use(bank), soci::use(when);
     }
     log << invoices << " fatura\n";
 }

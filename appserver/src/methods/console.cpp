@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "auth/authenticator.hpp"
+#include "dispatch/call_context.hpp"
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
 #include "domain/documents.hpp"
@@ -19,27 +21,16 @@ using protocol::Column;
 using protocol::FieldType;
 using protocol::Value;
 
-// Which customers a session reaches: user type 1 all, type 2 those of its representative,
-// customer users their own account. The condition reads two parameters, :scope and :who.
-struct Scope {
-    int kind = 0;  // 0 one customer, 1 all, 2 one representative's
-    std::int32_t who = 0;
-};
-
-Scope scopeOf(soci::session& sql, const protocol::TSonucBilgisi& session)
+// The reach of the signed-in user. The session record a call carries is not asked: a
+// client may send any user name, "." or customer 0 and still sees only its own reach.
+CustomerReach reachOf(const CallContext& call)
 {
-    int type = 0, rep = 0;
-    soci::indicator repInd = soci::i_null;
-    sql << "SELECT user_type, rep_id FROM users WHERE id = :u AND active = 1", soci::into(type),
-        soci::into(rep, repInd), soci::use(session.FSirano);
-    if (!sql.got_data()) return {0, session.FCARINO};
-    if (type == 1) return {1, 0};
-    if (type == 2 && repInd == soci::i_ok) return {2, rep};
-    return {0, session.FCARINO};
+    const auth::Identity* id = call.identity();
+    if (!id) return {};
+    if (id->userType == 1) return {CustomerReach::Everyone, 0};
+    if (id->userType == 2 && id->repId != 0) return {CustomerReach::Representative, id->repId};
+    return {CustomerReach::OneCustomer, id->carino};
 }
-
-constexpr const char* kInScope =
-    "(:scope = 1 OR (:scope = 2 AND c.rep_id = :who) OR (:scope = 0 AND c.carino = :who))";
 
 // Console state n (2..7) to the stored order status.
 int statusOfState(int n)
@@ -55,7 +46,7 @@ int statusOfState(int n)
     }
 }
 
-protocol::Table customerTable(soci::session& sql, const Scope& scope, const std::string& extraWhere, int status,
+protocol::Table customerTable(soci::session& sql, const CustomerReach& scope, const std::string& extraWhere, int status,
                               const std::string& search)
 {
     protocol::Table t({intColumn("CARINO"), textColumn("CARIKOD", 25), textColumn("CARIADI", 100),
@@ -84,7 +75,7 @@ protocol::Table customerTable(soci::session& sql, const Scope& scope, const std:
                             " (SELECT COUNT(*) FROM orders o WHERE o.carino = c.carino AND o.status = 2)"
                             " FROM customers c LEFT JOIN sales_reps r ON r.id = c.rep_id"
                             " WHERE c.active = 1 AND ") +
-                            kInScope + extraWhere + " ORDER BY c.name, c.carino",
+                            kCustomerInReach + extraWhere + " ORDER BY c.name, c.carino",
          soci::use(scope.kind, "scope"), soci::use(scope.who, "who"), soci::use(status, "status"));
     const std::vector<std::string> words = domain::searchWords(search);
     for (const auto& r : rows) {
@@ -109,13 +100,13 @@ protocol::Table customerTable(soci::session& sql, const Scope& scope, const std:
     return t;
 }
 
-protocol::TTusSonuclari counters(soci::session& sql, const Scope& scope)
+protocol::TTusSonuclari counters(soci::session& sql, const CustomerReach& scope)
 {
     protocol::TTusSonuclari c;
     soci::rowset<soci::row> rows =
         (sql.prepare << std::string("SELECT o.status, COUNT(*) FROM orders o JOIN customers c ON c.carino = o.carino"
                                     " WHERE ") +
-                            kInScope + " GROUP BY o.status",
+                            kCustomerInReach + " GROUP BY o.status",
          soci::use(scope.kind, "scope"), soci::use(scope.who, "who"));
     for (const auto& r : rows) {
         const auto n = static_cast<std::int32_t>(db::integer(r, 1));
@@ -140,7 +131,7 @@ std::pair<std::string, std::string> dayRange(double from, double to)
     return {domain::storedDayOf(from), domain::storedDayOf(std::floor(to) + 1)};
 }
 
-protocol::Table ordersReport(soci::session& sql, const Scope& scope, double from, double to)
+protocol::Table ordersReport(soci::session& sql, const CustomerReach& scope, double from, double to)
 {
     const auto [start, end] = dayRange(from, to);
     static const char* const kStatus[] = {"Alındı", "Onaylandı", "Parçalı Hazırlandı", "Sevk Edildi", "Hazırlandı",
@@ -162,7 +153,7 @@ protocol::Table ordersReport(soci::session& sql, const Scope& scope, double from
                                     " LEFT JOIN cargo_firms f ON f.id = o.cargo_firm_id"
                                     " LEFT JOIN users u ON u.id = o.entered_by"
                                     " WHERE o.created_at >= :start AND o.created_at < :end AND ") +
-                            kInScope + " ORDER BY o.created_at, o.id",
+                            kCustomerInReach + " ORDER BY o.created_at, o.id",
          soci::use(start, "start"), soci::use(end, "end"), soci::use(scope.kind, "scope"),
          soci::use(scope.who, "who")),
         [](RowWriter& w, const soci::row& r) {
@@ -176,7 +167,7 @@ protocol::Table ordersReport(soci::session& sql, const Scope& scope, double from
         });
 }
 
-protocol::Table bestSellers(soci::session& sql, const Scope& scope, double from, double to)
+protocol::Table bestSellers(soci::session& sql, const CustomerReach& scope, double from, double to)
 {
     const auto [start, end] = dayRange(from, to);
     return tableOf(
@@ -187,7 +178,7 @@ protocol::Table bestSellers(soci::session& sql, const Scope& scope, double from,
                                     " FROM order_lines l JOIN orders o ON o.id = l.order_id"
                                     " JOIN customers c ON c.carino = o.carino JOIN stock s ON s.stokno = l.stokno"
                                     " WHERE o.created_at >= :start AND o.created_at < :end AND ") +
-                            kInScope + " GROUP BY s.stokno ORDER BY SUM(l.qty) DESC, SUM(l.net) DESC LIMIT 1000",
+                            kCustomerInReach + " GROUP BY s.stokno ORDER BY SUM(l.qty) DESC, SUM(l.net) DESC LIMIT 1000",
          soci::use(start, "start"), soci::use(end, "end"), soci::use(scope.kind, "scope"),
          soci::use(scope.who, "who")),
         [](RowWriter& w, const soci::row& r) {
@@ -198,29 +189,20 @@ protocol::Table bestSellers(soci::session& sql, const Scope& scope, double from,
         });
 }
 
-std::string customerReport(soci::session& sql, int report, std::int32_t carino, const std::string& rep, double from,
-                           double to)
-{
-    return pdf::renderReport(sql, {report, report, 0, carino, rep, from, to});
-}
-
 } // namespace
 
 void registerConsoleMethods(MethodRegistry& registry)
 {
     registry.add("CariAra", [](CallContext& call, std::vector<Value>& params) {
-        const auto session = sessionRecord(params.at(0));
         const std::string text = boundedText(params.at(1), 200);
-        auto& sql = call.db();
-        return call.reply(customerTable(sql, scopeOf(sql, session), " AND :status = -1", -1, text));
+        return call.reply(customerTable(call.db(), reachOf(call), " AND :status = -1", -1, text));
     });
 
     // n = 1: customers with lines in their basket; 2..7: with orders in that state.
     registry.add("CariSepetVer", [](CallContext& call, std::vector<Value>& params) {
-        const auto session = sessionRecord(params.at(0));
         const int n = params.at(1).asInt32();
         auto& sql = call.db();
-        const auto scope = scopeOf(sql, session);
+        const auto scope = reachOf(call);
         if (n == 1)
             return call.reply(customerTable(
                 sql, scope, " AND :status = -1 AND EXISTS (SELECT 1 FROM basket b WHERE b.carino = c.carino)", -1, ""));
@@ -232,42 +214,38 @@ void registerConsoleMethods(MethodRegistry& registry)
     });
 
     // Customers in reach with something in their basket.
-    registry.add("SepetSayisi", [](CallContext& call, std::vector<Value>& params) {
-        const auto session = sessionRecord(params.at(0));
+    registry.add("SepetSayisi", [](CallContext& call, std::vector<Value>&) {
         auto& sql = call.db();
-        const auto scope = scopeOf(sql, session);
-            int count = 0;
+        const auto scope = reachOf(call);
+        int count = 0;
         sql << std::string("SELECT COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM basket b WHERE b.carino ="
                            " c.carino) AND ") +
-                   kInScope,
+                   kCustomerInReach,
             soci::into(count), soci::use(scope.kind, "scope"), soci::use(scope.who, "who");
         return call.reply(static_cast<std::int32_t>(count));
     });
 
-    registry.add("TusSonuclariVer", [](CallContext& call, std::vector<Value>& params) {
-        const auto session = sessionRecord(params.at(0));
-        auto& sql = call.db();
-        return call.reply(protocol::toValue(counters(sql, scopeOf(sql, session))));
+    registry.add("TusSonuclariVer", [](CallContext& call, std::vector<Value>&) {
+        return call.reply(protocol::toValue(counters(call.db(), reachOf(call))));
     });
 
     registry.add("RaporGetir", [](CallContext& call, std::vector<Value>& params) {
         const int report = params.at(0).asInt32();
         if (report != 6 && report != 7) throw DomainError("Bilinmeyen rapor: " + std::to_string(report));
-        std::string pdf = customerReport(call.db(), report, params.at(3).asInt32(), boundedText(params.at(4), 200),
-                                         params.at(5).asDouble(), params.at(6).asDouble());
+        // The customer of reports 6 and 7 has passed the access check; customer 0 (all
+        // receivables) lists the caller's reach whatever representative name is sent.
+        std::string pdf = pdf::renderReport(call.db(), {report, report, 0, params.at(3).asInt32(),
+                                                        boundedText(params.at(4), 200), params.at(5).asDouble(),
+                                                        params.at(6).asDouble(), reachOf(call)});
         const auto length = static_cast<std::int64_t>(pdf.size());
         return call.reply(protocol::Stream{std::move(pdf)}, {{7, Value(length)}});
     });
 
     registry.add("RaporAlinanSiparisler", [](CallContext& call, std::vector<Value>& params) {
-        const auto session = sessionRecord(params.at(0));
-        auto& sql = call.db();
-        return call.reply(ordersReport(sql, scopeOf(sql, session), params.at(1).asDouble(), params.at(2).asDouble()));
+        return call.reply(ordersReport(call.db(), reachOf(call), params.at(1).asDouble(), params.at(2).asDouble()));
     });
     registry.add("RaporEnCokSatilanStoklar", [](CallContext& call, std::vector<Value>& params) {
-        const auto session = sessionRecord(params.at(0));
-        auto& sql = call.db();
-        return call.reply(bestSellers(sql, scopeOf(sql, session), params.at(1).asDouble(), params.at(2).asDouble()));
+        return call.reply(bestSellers(call.db(), reachOf(call), params.at(1).asDouble(), params.at(2).asDouble()));
     });
 }
 

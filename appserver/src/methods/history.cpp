@@ -244,36 +244,66 @@ protocol::Table statement(soci::session& sql, std::int32_t carino)
         });
 }
 
+// Whole days from one stored day to another.
+int daysBetween(const std::string& from, const std::string& to)
+{
+    return static_cast<int>(std::lround(std::floor(domain::oleFromStored(to)) - std::floor(domain::oleFromStored(from))));
+}
+
 protocol::Table invoiceLines(soci::session& sql, std::int32_t carino, std::int32_t movementId)
 {
     return tableOf(
         {intColumn("STOKHAR_NO"), intColumn("STOKHAR_CARINO"), intColumn("STOK_STOKNO"), textColumn("FINISHKOD", 40),
          textColumn("STOKADI", 100), textColumn("OEMNO", 40), textColumn("BARKOD", 30), textColumn("MARKA", 50),
-         textColumn("MODEL", 50), textColumn("BIRIM", 10), realColumn("STOKHAR_MIKTAR"),
-         realColumn("STOKHAR_TLBIRIMFIYATI"), realColumn("STOKHAR_INDIRIM1"), realColumn("STOKHAR_NETTLBIRIMFIYATI"),
-         realColumn("KDV"), realColumn("STOKHAR_TLVERGI"), realColumn("STOKHAR_NETTLTUTAR"),
-         realColumn("STOKHAR_TLTUTAR"),
-         Column{"STOKHAR_HAREKETTARIHI", FieldType::Date}, textColumn("STOKHAR_HAREKETTIPI2", 30),
-         textColumn("SATICIADI", 50), textColumn("EVRAKNO", 30), Column{"STOKHAR_VADE", FieldType::Date}},
+         textColumn("MODEL", 50), textColumn("BIRIM", 10), textColumn("ANAGRUP", 50), textColumn("OZELKOD", 40),
+         realColumn("STOKHAR_MIKTAR"), realColumn("STOKHAR_TLBIRIMFIYATI"), realColumn("STOKHAR_INDIRIM1"),
+         realColumn("STOKHAR_INDIRIM2"), realColumn("STOKHAR_TOPLAMINDIRIM"), realColumn("STOKHAR_TOPLAMMASRAF"),
+         realColumn("STOKHAR_NETTLBIRIMFIYATI"), realColumn("KDV"), realColumn("STOKHAR_TLVERGI"),
+         realColumn("STOKHAR_NETTLTUTAR"), realColumn("STOKHAR_TLTUTAR"), textColumn("SATIRACIKLMASI", 200),
+         Column{"STOKHAR_HAREKETTARIHI", FieldType::Date}, textColumn("STOKHAR_SAAT", 8),
+         textColumn("STOKHAR_HAREKETTIPI2", 30), textColumn("SATICIADI", 50), textColumn("EVRAKNO", 30),
+         intColumn("STOKHAR_VADE"), textColumn("IRSALIYEEVRAKNO", 30), Column{"STOKHAR_IRSTARIHI", FieldType::Date},
+         textColumn("IRSALIYETIP2", 30), textColumn("SIPARISEVRAKNO", 30), Column{"SIPARISTARIHI", FieldType::Date}},
         (sql.prepare << "SELECT il.id, i.carino, COALESCE(il.stokno, 0), il.code, il.name, COALESCE(s.oem1, ''),"
                         " COALESCE(s.barcode, ''), COALESCE(s.make, ''), COALESCE(s.model, ''),"
-                        " COALESCE(s.unit, 'ADET'), il.qty, il.unit_price, il.discount_rate, il.vat, il.vat_amount,"
-                        " il.net, i.issued_on, COALESCE(r.name, ''), i.number, i.due_on"
+                        " COALESCE(s.unit, 'ADET'), COALESCE(s.main_group, ''), COALESCE(s.special_code, ''),"
+                        " il.qty, il.unit_price, il.discount_rate, il.disc2, il.expense, il.vat, il.vat_amount,"
+                        " il.net, il.note, i.issued_on, COALESCE(r.name, ''), i.number, i.due_on, i.dispatch_no,"
+                        " i.dispatch_on, i.dispatch_kind, COALESCE(o.id, 0), COALESCE(o.created_at, '')"
                         " FROM account_movements m JOIN invoices i ON i.id = m.invoice_id"
                         " JOIN invoice_lines il ON il.invoice_id = i.id"
                         " JOIN customers c ON c.carino = i.carino LEFT JOIN sales_reps r ON r.id = c.rep_id"
-                        " LEFT JOIN stock s ON s.stokno = il.stokno"
+                        " LEFT JOIN stock s ON s.stokno = il.stokno LEFT JOIN orders o ON o.id = i.order_id"
                         " WHERE m.id = :m AND m.carino = :c ORDER BY il.id",
          soci::use(movementId), soci::use(carino)),
         [](RowWriter& w, const soci::row& r) {
             using namespace db;
-            const double qty = real(r, 10), unit = real(r, 11), rate = real(r, 12), net = real(r, 15);
+            const double qty = real(r, 12), unit = real(r, 13), expense = real(r, 16);
+            const domain::Discounts rates{real(r, 14), real(r, 15), 0, 0};
+            const double gross = domain::roundMoney(qty * unit), net = real(r, 19);
+            auto day = [&](std::size_t i) {
+                const std::string stored = text(r, i);
+                if (stored.empty())
+                    w.null();
+                else
+                    w.real(std::floor(domain::oleFromStored(stored)));
+            };
             w.integer(integer(r, 0)).integer(integer(r, 1)).integer(integer(r, 2));
-            for (std::size_t i = 3; i <= 9; ++i) w.text(text(r, i));
-            w.real(qty).real(unit).real(rate).real(domain::cascadedNet(unit, {rate, 0, 0, 0})).real(real(r, 13));
-            w.real(real(r, 14)).real(net).real(domain::roundMoney(qty * unit));
-            w.real(std::floor(domain::oleFromStored(text(r, 16)))).text("Satış Faturası").text(text(r, 17));
-            w.text(text(r, 18)).real(std::floor(domain::oleFromStored(text(r, 19))));
+            for (std::size_t i = 3; i <= 11; ++i) w.text(text(r, i));
+            w.real(qty).real(unit).real(rates[0]).real(rates[1]);
+            // The discount is what the line lost against its gross; expenses come on top.
+            w.real(domain::roundMoney(gross + expense - net)).real(expense);
+            w.real(domain::cascadedNet(unit, rates)).real(real(r, 17)).real(real(r, 18)).real(net).real(gross);
+            w.text(text(r, 20));
+            day(21);
+            w.text(timeOfDay(text(r, 21))).text("Satış Faturası").text(text(r, 22)).text(text(r, 23));
+            w.integer(daysBetween(text(r, 21), text(r, 24)));
+            w.text(text(r, 25));
+            day(26);
+            w.text(text(r, 27));
+            const auto order = integer(r, 28);
+            w.text(order > 0 ? std::to_string(order) : std::string());
+            day(29);
         });
 }
 
@@ -296,16 +326,21 @@ protocol::Table collectionRows(soci::session& sql, std::int32_t movementId)
          Column{"Vade", FieldType::Date}, realColumn("Tutar"), textColumn("Kur", 5), realColumn("KurTL"),
          textColumn("Açıklama", 200), realColumn("Döviz Tutar"), textColumn("Ref", 30), textColumn("Saat", 8),
          textColumn("Banka", 50), textColumn("Kart", 30)},
-        (sql.prepare << "SELECT m.happened_on, m.kind, c.method, m.document_no, c.due_on, c.amount, m.description,"
-                        " c.id, c.bank, c.card_mask FROM account_movements m JOIN collections c ON c.movement_id = m.id"
-                        " WHERE m.id = :m ORDER BY c.id",
+        // A collection or payment without rows of its own (entered before they were kept, or
+        // by another program) still shows the movement itself.
+        (sql.prepare << "SELECT m.happened_on, m.kind, COALESCE(c.method, ''), m.document_no,"
+                        " COALESCE(NULLIF(c.due_on, ''), m.due_on), COALESCE(c.amount, m.debit + m.credit),"
+                        " m.description, COALESCE(c.id, 0), COALESCE(c.bank, ''), COALESCE(c.card_mask, '')"
+                        " FROM account_movements m LEFT JOIN collections c ON c.movement_id = m.id"
+                        " WHERE m.id = :m AND m.kind IN (2, 3, 4) ORDER BY c.id",
          soci::use(movementId)),
         [](RowWriter& w, const soci::row& r) {
             using namespace db;
             const std::string at = text(r, 0);
+            const auto ref = integer(r, 7);
             w.real(std::floor(domain::oleFromStored(at))).text(movementName(integer(r, 1))).text(text(r, 2));
             w.text(text(r, 3)).real(std::floor(domain::oleFromStored(text(r, 4)))).real(real(r, 5)).text("TL").real(1);
-            w.text(text(r, 6)).real(real(r, 5)).text(std::to_string(integer(r, 7)));
+            w.text(text(r, 6)).real(real(r, 5)).text(ref > 0 ? std::to_string(ref) : std::string());
             w.text(timeOfDay(at)).text(text(r, 8)).text(text(r, 9));
         });
 }

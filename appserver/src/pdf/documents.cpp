@@ -91,7 +91,7 @@ std::string customerSummary(soci::session& sql, const ReportRequest& request)
     for (const auto& r : statusRows)
         orders.push_back({orderStatus(static_cast<long long>(number(r, 0))), text(r, 1), formatMoney(number(r, 2))});
     doc.paragraph("Siparişler", true);
-    doc.table({{"Durum", 3}, {"Adet", 1, true}, {"Tutar", 2, true}}, orders);
+    doc.table({{"Durum", Cell::Text}, {"Adet", Cell::Number}, {"Tutar", Cell::Number}}, orders);
 
     std::vector<std::vector<std::string>> movements;
     double running = 0;
@@ -106,35 +106,52 @@ std::string customerSummary(soci::session& sql, const ReportRequest& request)
                              formatMoney(running)});
     }
     doc.paragraph("Cari Hareketler", true);
-    doc.table({{"Tarih", 1.3}, {"Tür", 1.3}, {"Evrak No", 1.5}, {"Açıklama", 3}, {"Borç", 1.5, true},
-               {"Alacak", 1.5, true}, {"Bakiye", 1.6, true}},
+    doc.table({{"Tarih", Cell::Code}, {"Tür", Cell::Text}, {"Evrak No", Cell::Code}, {"Açıklama", Cell::Text},
+               {"Borç", Cell::Number}, {"Alacak", Cell::Number}, {"Bakiye", Cell::Number}},
               movements, {"", "", "", "Toplam", formatMoney(debit), formatMoney(credit), formatMoney(balance)});
     return doc.finish();
+}
+
+// Whom a list of all receivables covers, as its heading says it.
+std::string reachText(soci::session& sql, const CustomerReach& reach)
+{
+    if (reach.kind == CustomerReach::Everyone) return "Tüm temsilciler";
+    std::string name;
+    if (reach.kind == CustomerReach::Representative) {
+        sql << "SELECT name FROM sales_reps WHERE id = :r", soci::into(name), soci::use(reach.who);
+        return "Temsilci: " + name;
+    }
+    std::string code;
+    sql << "SELECT code, name FROM customers WHERE carino = :c", soci::into(code), soci::into(name),
+        soci::use(reach.who);
+    return "Cari: " + code + " " + name;
 }
 
 std::string receivableTerms(soci::session& sql, const ReportRequest& request)
 {
     const std::string until = dayEnd(request.tarih1);
     const std::string day = until.substr(0, 10);
-    const bool allReps = request.saticiadi.empty() || request.saticiadi == ".";
-    const int everyRep = allReps ? 1 : 0;
     // Open amounts by due date relative to the chosen day: overdue, due within 30, 31-60, later.
     // Stored times compare as text; a due date on the 30th day itself still counts as within 30.
     const double dayOle = domain::oleFromStored(day);
     const std::string in30 = domain::storedDayOf(dayOle + 30), in60 = domain::storedDayOf(dayOle + 60);
     soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT c.code, c.name, COALESCE(r.name, ''),"
-                        " SUM(CASE WHEN m.due_on < :d1 THEN m.debit - m.credit ELSE 0 END),"
-                        " SUM(CASE WHEN m.due_on >= :d2 AND m.due_on <= :d3 THEN m.debit - m.credit ELSE 0 END),"
-                        " SUM(CASE WHEN m.due_on > :d4 AND m.due_on <= :d5 THEN m.debit - m.credit ELSE 0 END),"
-                        " SUM(CASE WHEN m.due_on > :d6 THEN m.debit - m.credit ELSE 0 END),"
-                        " SUM(m.debit - m.credit)"
-                        " FROM account_movements m JOIN customers c ON c.carino = m.carino"
-                        " LEFT JOIN sales_reps r ON r.id = c.rep_id"
-                        " WHERE m.happened_on <= :until AND (:all = 1 OR r.name = :rep)"
-                        " GROUP BY c.carino, r.name HAVING ABS(SUM(m.debit - m.credit)) >= 0.005 ORDER BY c.name",
-         soci::use(day), soci::use(day), soci::use(in30), soci::use(in30), soci::use(in60), soci::use(in60),
-         soci::use(until), soci::use(everyRep), soci::use(request.saticiadi));
+        (sql.prepare << std::string(
+                            "SELECT c.code, c.name, COALESCE(r.name, ''),"
+                            " SUM(CASE WHEN m.due_on < :d1 THEN m.debit - m.credit ELSE 0 END),"
+                            " SUM(CASE WHEN m.due_on >= :d2 AND m.due_on <= :d3 THEN m.debit - m.credit ELSE 0 END),"
+                            " SUM(CASE WHEN m.due_on > :d4 AND m.due_on <= :d5 THEN m.debit - m.credit ELSE 0 END),"
+                            " SUM(CASE WHEN m.due_on > :d6 THEN m.debit - m.credit ELSE 0 END),"
+                            " SUM(m.debit - m.credit)"
+                            " FROM account_movements m JOIN customers c ON c.carino = m.carino"
+                            " LEFT JOIN sales_reps r ON r.id = c.rep_id"
+                            " WHERE m.happened_on <= :until AND ") +
+                            kCustomerInReach +
+                            " GROUP BY c.carino, c.code, c.name, r.name"
+                            " HAVING ABS(SUM(m.debit - m.credit)) >= 0.005 ORDER BY c.name",
+         soci::use(day, "d1"), soci::use(day, "d2"), soci::use(in30, "d3"), soci::use(in30, "d4"),
+         soci::use(in60, "d5"), soci::use(in60, "d6"), soci::use(until, "until"),
+         soci::use(request.reach.kind, "scope"), soci::use(request.reach.who, "who"));
     std::vector<std::vector<std::string>> table;
     double sums[5] = {};
     for (const auto& r : rows) {
@@ -148,9 +165,10 @@ std::string receivableTerms(soci::session& sql, const ReportRequest& request)
     }
     PdfWriter doc("Cari Toplu Alacak Vadeleri");
     doc.heading("Cari Toplu Alacak Vadeleri");
-    doc.paragraph("Tarih: " + formatDate(day) + (allReps ? "  ·  Tüm temsilciler" : "  ·  Temsilci: " + request.saticiadi));
-    doc.table({{"Cari Kod", 1.6}, {"Cari Adı", 3}, {"Temsilci", 1.8}, {"Vadesi Geçen", 1.8, true},
-               {"0-30 Gün", 1.7, true}, {"31-60 Gün", 1.7, true}, {"60+ Gün", 1.7, true}, {"Toplam", 1.9, true}},
+    doc.paragraph("Tarih: " + formatDate(day) + "  ·  " + reachText(sql, request.reach));
+    doc.table({{"Cari Kod", Cell::Code}, {"Cari Adı", Cell::Text}, {"Temsilci", Cell::Text},
+               {"Vadesi Geçen", Cell::Number}, {"0-30 Gün", Cell::Number}, {"31-60 Gün", Cell::Number},
+               {"60+ Gün", Cell::Number}, {"Toplam", Cell::Number}},
               table,
               {"", "Toplam (" + std::to_string(table.size()) + " cari)", "", formatMoney(sums[0]),
                formatMoney(sums[1]), formatMoney(sums[2]), formatMoney(sums[3]), formatMoney(sums[4])});
@@ -172,7 +190,7 @@ std::string purchaseSalesTable(soci::session& sql, const ReportRequest& request)
     PdfWriter doc("Cari Alış Satış Tablosu");
     doc.heading("Cari Alış Satış Tablosu (Satıcılı)");
     doc.fields({{"Cari", code + " — " + name},
-                {"Temsilci", request.saticiadi.empty() ? rep : request.saticiadi},
+                {"Temsilci", rep.empty() ? request.saticiadi : rep},
                 {"Dönem", formatDate(from) + " – " + formatDate(until)}});
 
     std::vector<std::vector<std::string>> months;
@@ -194,8 +212,8 @@ std::string purchaseSalesTable(soci::session& sql, const ReportRequest& request)
                           formatMoney(sales), formatMoney(paid), formatMoney(sales - paid)});
     }
     doc.paragraph("Aylara göre", true);
-    doc.table({{"Ay", 1.2}, {"Fatura Adedi", 1.2, true}, {"Alış (Borç)", 2, true}, {"Ödeme (Alacak)", 2, true},
-               {"Fark", 2, true}},
+    doc.table({{"Ay", Cell::Code}, {"Fatura Adedi", Cell::Number}, {"Alış (Borç)", Cell::Number},
+               {"Ödeme (Alacak)", Cell::Number}, {"Fark", Cell::Number}},
               months,
               {"Toplam", std::to_string(invoiceCount), formatMoney(sumSales), formatMoney(sumPaid),
                formatMoney(sumSales - sumPaid)});
@@ -214,7 +232,7 @@ std::string purchaseSalesTable(soci::session& sql, const ReportRequest& request)
         items.push_back({text(r, 0), text(r, 1), formatMoney(number(r, 2)), formatMoney(number(r, 3))});
     }
     doc.paragraph("Stoklara göre", true);
-    doc.table({{"Stok Kodu", 1.5}, {"Stok Adı", 3.5}, {"Miktar", 1, true}, {"Net Tutar", 1.5, true}}, items,
+    doc.table({{"Stok Kodu", Cell::Code}, {"Stok Adı", Cell::Text}, {"Miktar", Cell::Number}, {"Net Tutar", Cell::Number}}, items,
               {"", "Toplam", formatMoney(sumQty), formatMoney(sumNet)});
     return doc.finish();
 }

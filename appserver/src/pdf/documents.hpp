@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "methods/domain_support.hpp"
+
 namespace soci {
 class session;
 }
@@ -20,11 +22,12 @@ struct ReportRequest {
     std::string saticiadi;
     double tarih1 = 0;
     double tarih2 = 0;
+    CustomerReach reach;  // whom the list of all receivables may show
 };
 
 // Report 6 for a customer: its summary as of tarih1 (card, balance, orders, movements).
-// Report 6 for customer 0: receivables of all customers by due date as of tarih1, limited to
-// one representative's customers unless saticiadi is "." or empty.
+// Report 6 for customer 0: receivables by due date as of tarih1 of the customers in reach
+// (the representative name the client sends does not choose them).
 // Report 7: the customer's purchases and payments between tarih1 and tarih2, by month and by item.
 // Throws std::invalid_argument (with a Turkish text) for an unknown report or customer.
 std::string renderReport(soci::session& sql, const ReportRequest& request);

@@ -12,14 +12,19 @@ std::string formatMoney(double amount);
 // "31.12.2026" from stored "YYYY-MM-DD..." text; the text itself when it is not a date.
 std::string formatDate(std::string_view stored);
 
+// How a column's cells may be laid out. Text wraps between words; codes, dates and document
+// numbers (Code) and amounts (Number, right-aligned) are never broken.
+enum class Cell { Text, Code, Number };
+
 struct Column {
     std::string caption;
-    double width = 1;  // share of the page width
-    bool right = false;  // numbers are right-aligned
+    Cell kind = Cell::Text;
 };
 
 // A4 documents with Pango text (DejaVu Sans, every Turkish letter) on a cairo PDF surface:
 // headings, label/value blocks and tables that break across pages with their header repeated.
+// Table columns take the measured widths of their contents; a table too wide for the page is
+// set in a smaller type, then on landscape pages, so that no cell runs into another.
 class PdfWriter {
 public:
     explicit PdfWriter(std::string title);
