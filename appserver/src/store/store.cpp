@@ -8,6 +8,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "log.hpp"
+#include "store/wal_checkpointer.hpp"
 
 namespace durnak::server {
 namespace {
@@ -67,6 +68,13 @@ std::string postgresKeywords(const std::string& url)
     return out;
 }
 
+// SOCI wraps SQLite's header in a namespace of its own; the handle is the same object.
+::sqlite3* nativeHandle(soci::session& sql)
+{
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+    return reinterpret_cast<::sqlite3*>(backend->conn_);
+}
+
 } // namespace
 
 bool isPostgresUrl(std::string_view database)
@@ -107,6 +115,10 @@ Store::Store(const StoreOptions& options)
             }
             configurePostgres(sql);
         }
+        std::string version;
+        soci::session sql(pool_);
+        sql << "SHOW server_version", soci::into(version);
+        engineStatus_ = "PostgreSQL " + version;
         return;
     }
     // The SQLite connect string quotes the path; a quote inside it cannot be written.
@@ -117,7 +129,17 @@ Store::Store(const StoreOptions& options)
         soci::session& sql = pool_.at(i);
         sql.open(*soci::factory_sqlite3(), connect);
         configureSqlite(sql, i == 0);
+        if (i == 0) checkpointer_ = std::make_unique<WalCheckpointer>(path_);
+        checkpointer_->watch(nativeHandle(sql));
     }
+    engineStatus_ = WalCheckpointer::libraryStatus();
+}
+
+Store::~Store() = default;
+
+bool Store::checkpointNow()
+{
+    return checkpointer_ && checkpointer_->checkpointNow();
 }
 
 } // namespace durnak::server
