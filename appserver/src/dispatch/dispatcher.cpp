@@ -4,6 +4,7 @@
 #include "durnak/protocol/catalogue.hpp"
 #include "durnak/protocol/error.hpp"
 #include "log.hpp"
+#include "store/store.hpp"
 
 namespace durnak::server {
 std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, const ConnectionInfo& connection) const
@@ -30,17 +31,23 @@ std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, co
             auth_->authorize(context, *method, request.params);
         } catch (const auth::AccessDenied& e) {
             throw CallFailed(e.what());
+        } catch (const DatabaseUnavailable& e) {
+            throw CallFailed(e.what());  // the store logs the outage once, not every call
         } catch (const std::exception& e) {
             logWarning(method->name + " could not be authorised for " + connection.peer + ": " + e.what());
-            throw CallFailed(e.what());
+            throw CallFailed(context.databaseLost() ? kDatabaseUnavailableText : e.what());
         }
     }
     std::vector<protocol::Value> values;
     try {
         values = method->handler(context, request.params);
+    } catch (const DatabaseUnavailable& e) {
+        throw CallFailed(e.what());
     } catch (const std::exception& e) {
         logWarning(method->name + " failed for " + connection.peer + ": " + e.what());
-        throw CallFailed(e.what());
+        // The database rolls back a transaction cut off with its connection; the caller is
+        // told the database is away, and a lost commit answer is a lost answer to the client.
+        throw CallFailed(context.databaseLost() ? kDatabaseUnavailableText : e.what());
     } catch (...) {
         logError(method->name + " threw a non-standard exception for " + connection.peer);
         throw CallFailed("Sunucuda beklenmeyen bir hata oluştu: " + method->name);
