@@ -33,6 +33,7 @@ Server::Server(ServerConfig config)
 {
     // One database connection per worker: a call never waits for a free one.
     store_ = std::make_unique<Store>(StoreOptions{config_.databasePath, workerCount(config_)});
+    logInfo("database " + displayName(config_.databasePath) + ": " + store_->engineStatus());
     {
         soci::session sql(store_->pool());
         applyMigrations(sql, schemaMigrations());

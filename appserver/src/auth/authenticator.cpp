@@ -140,9 +140,11 @@ std::shared_ptr<Identity> Authenticator::resolve(soci::session& sql, const std::
 
 std::string Authenticator::onHello(ConnectionInfo& info)
 {
+    std::unique_ptr<soci::session> lease;
     try {
         const std::int64_t now = unixNow();
-        soci::session sql(store_.pool());
+        lease = store_.lease();
+        soci::session& sql = *lease;
         if (!info.token.empty()) {
             auto id = resolve(sql, info.token, now);
             // A token is good only on the workstation it was issued to.
@@ -188,9 +190,19 @@ std::string Authenticator::onHello(ConnectionInfo& info)
             soci::use(now), soci::use(now), soci::use(expires);
         info.identity = std::move(id);
         return token;
-    } catch (const std::exception& e) {
-        logWarning("sign-in check failed for " + info.peer + ": " + e.what());
+    } catch (const DatabaseUnavailable&) {
+        // Neither a wrong password nor a failed attempt: the call that asks says the
+        // database is away.
         info.identity.reset();
+        if (!info.user.empty() || !info.password.empty()) info.credentials = HelloCredentials::Unavailable;
+        return {};
+    } catch (const std::exception& e) {
+        info.identity.reset();
+        if (lease && store_.connectionLost(*lease)) {
+            if (!info.user.empty() || !info.password.empty()) info.credentials = HelloCredentials::Unavailable;
+            return {};
+        }
+        logWarning("sign-in check failed for " + info.peer + ": " + e.what());
         return {};
     }
 }
@@ -204,6 +216,10 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
         case HelloCredentials::Matched: return info.user == username;
         case HelloCredentials::Mismatched: return false;
         case HelloCredentials::Throttled: throw std::runtime_error(throttleText(info.throttleSeconds));
+        case HelloCredentials::Unavailable:
+            // Checked again now if the database is back; otherwise the user hears it is away.
+            if (!store_.reachable()) throw DatabaseUnavailable();
+            break;
         default: break;
         }
     }

@@ -22,9 +22,14 @@ soci::session& CallContext::db()
 {
     if (!session_) {
         if (!store_) throw std::logic_error("no database for this call");
-        session_ = std::make_unique<soci::session>(store_->pool());
+        session_ = store_->lease();
     }
     return *session_;
+}
+
+bool CallContext::databaseLost()
+{
+    return session_ && store_ && store_->connectionLost(*session_);
 }
 
 PushHub& CallContext::push()

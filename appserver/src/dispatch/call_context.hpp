@@ -31,6 +31,7 @@ enum class HelloCredentials {
     Mismatched,  // they do not (or the computer ID is unknown)
     Throttled,   // not checked: too many failed attempts; see throttleSeconds
     Unchecked,   // a valid token came with them; checked when a call needs it
+    Unavailable, // not checked: the database could not be reached
 };
 
 // Who is on the other end of a connection, as its hello said.
@@ -65,6 +66,10 @@ public:
     // ends, so methods that never touch the store never wait for one.
     soci::session& db();
     PushHub& push();
+
+    // After the call failed: true when its database connection was lost on the way (the
+    // database went away), so the caller is told that instead of the driver's text.
+    bool databaseLost();
 
     // The session the call runs in (null before sign-in) and the server's sign-in checks
     // (null where a dispatcher runs without them, as in unit tests).

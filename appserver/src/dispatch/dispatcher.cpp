@@ -6,13 +6,20 @@
 #include "log.hpp"
 #include "ops/metrics.hpp"
 #include "store/storage_failure.hpp"
+#include "store/store.hpp"
 
 namespace durnak::server {
 namespace {
 
 // A call's failure into the user's answer, logged for the operator.
-[[noreturn]] void failCall(const std::string& what, const std::exception& e)
+[[noreturn]] void failCall(const std::string& what, const std::exception& e, const CallContext& context)
 {
+    if (context.databaseLost()) {
+        // The database rolls back a transaction cut off with its connection; the caller is
+        // told the database is away, and a lost commit answer is a lost answer to the client.
+        logWarning(what + ": " + e.what());
+        throw CallFailed(kDatabaseUnavailableText);
+    }
     if (auto text = storageFailureText(e)) {
         // The operator must act (free space, check the disk); the user is told plainly.
         logError(what + ": the database cannot be written: " + e.what());
@@ -49,15 +56,19 @@ std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, co
             auth_->authorize(context, *method, request.params);
         } catch (const auth::AccessDenied& e) {
             throw CallFailed(e.what());
+        } catch (const DatabaseUnavailable& e) {
+            throw CallFailed(e.what());  // the store logs the outage once, not every call
         } catch (const std::exception& e) {
-            failCall(method->name + " could not be authorised for " + connection.peer, e);
+            failCall(method->name + " could not be authorised for " + connection.peer, e, context);
         }
     }
     std::vector<protocol::Value> values;
     try {
         values = method->handler(context, request.params);
+    } catch (const DatabaseUnavailable& e) {
+        throw CallFailed(e.what());
     } catch (const std::exception& e) {
-        failCall(method->name + " failed for " + connection.peer, e);
+        failCall(method->name + " failed for " + connection.peer, e, context);
     } catch (...) {
         logError(method->name + " threw a non-standard exception for " + connection.peer);
         throw CallFailed("Sunucuda beklenmeyen bir hata oluştu: " + method->name);

@@ -8,6 +8,7 @@
 
 #include "log.hpp"
 #include "methods/domain_support.hpp"
+#include "store/retry_pause.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server::mail {
@@ -67,16 +68,23 @@ void OutboxSender::stop()
 void OutboxSender::run()
 {
     logInfo("mail: delivering the outbox to " + options_.to + " through " + options_.smtp.url);
+    // While the database is away the outbox is read less and less often.
+    RetryPause failing(options_.pollInterval, std::chrono::seconds(5));
     while (!stopping_) {
         bool more = false;
+        auto pause = options_.pollInterval;
         try {
             more = deliverDue();
+            failing.reset();
+        } catch (const DatabaseUnavailable&) {
+            pause = failing.next();  // the store logs the outage
         } catch (const std::exception& e) {
             logError(std::string("mail: outbox: ") + e.what());
+            pause = failing.next();
         }
         if (more) continue;
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, options_.pollInterval, [this] { return stopping_.load(); });
+        wake_.wait_for(lock, pause, [this] { return stopping_.load(); });
     }
 }
 
@@ -85,7 +93,8 @@ bool OutboxSender::deliverDue()
     const long long now = std::time(nullptr);
     std::vector<Pending> due;
     {
-        soci::session sql(store_.pool());
+        auto lease = store_.lease();
+        soci::session& sql = *lease;
         soci::rowset<soci::row> rows =
             (sql.prepare << "SELECT id, kind, subject, body, attempts, next_attempt_at FROM mail_outbox"
                             " WHERE sent_at IS NULL AND next_attempt_at <= :now ORDER BY id LIMIT :n",
@@ -105,9 +114,9 @@ bool OutboxSender::deliverDue()
     for (auto& p : due) {
         if (stopping_) return false;
         {
-            soci::session sql(store_.pool());
+            auto sql = store_.lease();
             const long long lease = now + kLeaseSeconds;
-            soci::statement claim = (sql.prepare << "UPDATE mail_outbox SET next_attempt_at = :lease"
+            soci::statement claim = (sql->prepare << "UPDATE mail_outbox SET next_attempt_at = :lease"
                                                     " WHERE id = :id AND sent_at IS NULL AND next_attempt_at = :old",
                                      soci::use(lease), soci::use(p.id), soci::use(p.dueAt));
             claim.execute(true);
@@ -122,7 +131,8 @@ bool OutboxSender::deliverDue()
         message.messageId = "outbox-" + std::to_string(p.id) + "." + std::to_string(now) + "@durnak-b2b";
         const std::string failure = sendMail(options_.smtp, message, stopping_);
 
-        soci::session sql(store_.pool());
+        auto lease = store_.lease();
+        soci::session& sql = *lease;
         const int attempts = p.attempts + 1;
         if (failure.empty()) {
             sql << "UPDATE mail_outbox SET sent_at = CURRENT_TIMESTAMP, attempts = :a, last_error = '' WHERE id = :id",

@@ -1,5 +1,6 @@
 #include "store/store.hpp"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <libpq-fe.h>
@@ -8,6 +9,8 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "log.hpp"
+#include "store/retry_pause.hpp"
+#include "store/wal_checkpointer.hpp"
 
 namespace durnak::server {
 namespace {
@@ -41,9 +44,15 @@ void configurePostgres(soci::session& sql)
     sql << "SET lock_timeout = '" + std::to_string(kBusyTimeoutMs) + "ms'";
 }
 
+// A connection attempt to a host that does not answer gives up after this many seconds, so
+// a worker is not held long while the database is away.
+constexpr const char* kConnectTimeoutSeconds = "3";
+
 // SOCI reads "key=value" pairs; the URL goes through libpq's own parser and comes back in
 // that form, each value quoted.
-std::string postgresKeywords(const std::string& url)
+} // namespace
+
+std::string postgresConnectString(const std::string& url)
 {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
@@ -53,8 +62,10 @@ std::string postgresKeywords(const std::string& url)
         throw std::runtime_error("unusable database URL " + displayName(url) + ": " + why);
     }
     std::string out;
+    bool timeoutGiven = false;
     for (auto* o = options; o->keyword; ++o) {
         if (!o->val || !*o->val) continue;
+        if (std::string_view(o->keyword) == "connect_timeout") timeoutGiven = true;
         std::string value;
         for (const char* c = o->val; *c; ++c) {
             if (*c == '\\' || *c == '\'') value += '\\';
@@ -64,7 +75,23 @@ std::string postgresKeywords(const std::string& url)
         out += std::string(o->keyword) + "='" + value + "'";
     }
     PQconninfoFree(options);
+    if (!timeoutGiven) out += std::string(" connect_timeout='") + kConnectTimeoutSeconds + "'";
     return out;
+}
+
+static PGconn* postgresConnection(soci::session& sql)
+{
+    auto* backend = static_cast<soci::postgresql_session_backend*>(sql.get_backend());
+    return backend ? backend->conn_ : nullptr;
+}
+
+namespace {
+
+// SOCI wraps SQLite's header in a namespace of its own; the handle is the same object.
+::sqlite3* nativeHandle(soci::session& sql)
+{
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+    return reinterpret_cast<::sqlite3*>(backend->conn_);
 }
 
 } // namespace
@@ -101,12 +128,16 @@ Store::Store(const StoreOptions& options)
         for (std::size_t i = 0; i < size_; ++i) {
             soci::session& sql = pool_.at(i);
             try {
-                sql.open(*soci::factory_postgresql(), postgresKeywords(path_));
+                sql.open(*soci::factory_postgresql(), postgresConnectString(path_));
             } catch (const std::exception& e) {
                 throw std::runtime_error("cannot open database " + displayName(path_) + ": " + e.what());
             }
             configurePostgres(sql);
         }
+        std::string version;
+        soci::session sql(pool_);
+        sql << "SHOW server_version", soci::into(version);
+        engineStatus_ = "PostgreSQL " + version;
         return;
     }
     // The SQLite connect string quotes the path; a quote inside it cannot be written.
@@ -117,7 +148,113 @@ Store::Store(const StoreOptions& options)
         soci::session& sql = pool_.at(i);
         sql.open(*soci::factory_sqlite3(), connect);
         configureSqlite(sql, i == 0);
+        if (i == 0) checkpointer_ = std::make_unique<WalCheckpointer>(path_);
+        checkpointer_->watch(nativeHandle(sql));
     }
+    engineStatus_ = WalCheckpointer::libraryStatus();
+}
+
+Store::~Store() = default;
+
+// While the database is away: since when, and when a reconnection may be tried next.
+struct Store::Outage {
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point nextTry = since;
+    std::chrono::steady_clock::time_point nextLog = since + std::chrono::seconds(10);
+    RetryPause pause{std::chrono::milliseconds(100), std::chrono::seconds(2)};
+};
+
+std::unique_ptr<soci::session> Store::lease()
+{
+    auto sql = std::make_unique<soci::session>(pool_);
+    if (dialect_ != Dialect::Postgres) return sql;
+    PGconn* conn = postgresConnection(*sql);
+    bool stale;
+    {
+        std::lock_guard lock(outageMutex_);
+        const auto at = openedAfter_.find(sql->get_backend());
+        stale = outages_ != 0 && (at == openedAfter_.end() || at->second != outages_);
+    }
+    if (conn && PQstatus(conn) == CONNECTION_OK && !stale) return sql;
+    reopen(*sql);
+    return sql;
+}
+
+void Store::reopen(soci::session& sql)
+{
+    {
+        std::lock_guard lock(outageMutex_);
+        if (outage_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now < outage_->nextTry) throw DatabaseUnavailable();
+            // One caller tries; the others answer at once until its attempt is over.
+            outage_->nextTry = now + outage_->pause.next();
+        }
+        openedAfter_.erase(sql.get_backend());
+    }
+    try {
+        sql.reconnect();
+        configurePostgres(sql);
+    } catch (const std::exception& e) {
+        markUnreachable(e.what());
+        throw DatabaseUnavailable();
+    }
+    {
+        std::lock_guard lock(outageMutex_);
+        openedAfter_[sql.get_backend()] = outages_;
+    }
+    markReachable();
+}
+
+bool Store::connectionLost(soci::session& sql)
+{
+    if (dialect_ != Dialect::Postgres) return false;
+    PGconn* conn = postgresConnection(sql);
+    if (conn && PQstatus(conn) == CONNECTION_OK) return false;
+    markUnreachable(conn ? PQerrorMessage(conn) : "no connection");
+    return true;
+}
+
+bool Store::reachable() const
+{
+    std::lock_guard lock(outageMutex_);
+    return !outage_;
+}
+
+void Store::markUnreachable(const std::string& why)
+{
+    std::string text = why;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    std::lock_guard lock(outageMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!outage_) {
+        ++outages_;
+        outage_ = std::make_unique<Outage>();
+        outage_->nextTry = now + outage_->pause.next();
+        logError("database " + displayName(path_) + " unreachable: " + text +
+                 "; calls are answered with an error until it is back");
+    } else if (now >= outage_->nextLog) {
+        outage_->nextLog = now + std::chrono::seconds(10);
+        const auto down = std::chrono::duration_cast<std::chrono::seconds>(now - outage_->since).count();
+        logError("database " + displayName(path_) + " still unreachable after " + std::to_string(down) +
+                 " s: " + text);
+    }
+}
+
+void Store::markReachable()
+{
+    std::lock_guard lock(outageMutex_);
+    if (!outage_) return;
+    const auto down = std::chrono::duration<double>(std::chrono::steady_clock::now() - outage_->since).count();
+    outage_.reset();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", down);
+    logInfo("database " + displayName(path_) + " reachable again after " + seconds + " s");
+}
+
+bool Store::checkpointNow()
+{
+    return checkpointer_ && checkpointer_->checkpointNow();
 }
 
 } // namespace durnak::server

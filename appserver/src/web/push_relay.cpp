@@ -16,6 +16,7 @@
 #include "log.hpp"
 #include "methods/domain_support.hpp"
 #include "net/push_hub.hpp"
+#include "store/retry_pause.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server::web {
@@ -58,7 +59,7 @@ namespace {
 // table is still read every interval, which covers a lost listening connection.
 class ChangeListener {
 public:
-    explicit ChangeListener(const std::string& url) : url_(url) { connect(); }
+    explicit ChangeListener(const std::string& url) : connectString_(postgresConnectString(url)) { connect(); }
     ~ChangeListener()
     {
         if (conn_) PQfinish(conn_);
@@ -66,12 +67,18 @@ public:
     ChangeListener(const ChangeListener&) = delete;
     ChangeListener& operator=(const ChangeListener&) = delete;
 
-    // Waits up to `timeout` for a notification; true when one (or more) came.
+    // Waits up to `timeout` for a notification; true when one (or more) came. Without a
+    // connection it sleeps instead, until the next attempt to listen again is due.
     bool wait(std::chrono::milliseconds timeout)
     {
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            if (std::chrono::steady_clock::now() >= retryAt_) connect();
-            if (!conn_) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= retryAt_) connect();
+            if (!conn_) {
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                    timeout, std::max<std::chrono::steady_clock::duration>(retryAt_ - now, std::chrono::milliseconds(1))));
+                return false;
+            }
         }
         pollfd fd{PQsocket(conn_), POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
@@ -94,26 +101,35 @@ private:
     void connect()
     {
         drop();
-        conn_ = PQconnectdb(url_.c_str());
+        conn_ = PQconnectdb(connectString_.c_str());
         PGresult* r = PQstatus(conn_) == CONNECTION_OK ? PQexec(conn_, "LISTEN durnak_push") : nullptr;
         const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         if (!ok) {
-            logWarning(std::string("push: cannot listen for changes, reading the table only: ") +
-                       PQerrorMessage(conn_));
+            // Said once per outage, not at every attempt.
+            if (!failing_)
+                logWarning(std::string("push: cannot listen for changes, reading the table only: ") +
+                           PQerrorMessage(conn_));
+            failing_ = true;
             drop();
+            return;
         }
+        if (failing_) logInfo("push: listening for changes again");
+        failing_ = false;
+        pause_.reset();
     }
     void drop()
     {
         if (conn_) PQfinish(conn_);
         conn_ = nullptr;
-        retryAt_ = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        retryAt_ = std::chrono::steady_clock::now() + pause_.next();
     }
 
-    std::string url_;
+    std::string connectString_;
     PGconn* conn_ = nullptr;
     std::chrono::steady_clock::time_point retryAt_{};
+    RetryPause pause_{std::chrono::milliseconds(250), std::chrono::seconds(5)};
+    bool failing_ = false;
 };
 
 } // namespace
@@ -123,7 +139,15 @@ void PushRelay::run()
     std::unique_ptr<ChangeListener> listener;
     if (store_.dialect() == Dialect::Postgres) listener = std::make_unique<ChangeListener>(store_.databasePath());
     int rounds = 0;
+    // While the database is away the table is read less and less often (and more often
+    // again once it answers).
+    RetryPause failing(interval_, std::chrono::seconds(5));
+    std::chrono::milliseconds pause{0};
     while (!stopping_) {
+        if (pause.count() > 0) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, pause, [this] { return stopping_.load(); });
+        }
         if (listener) {
             // Short waits, so a stop is seen within a tenth of a second. While notifications
             // arrive the table is only read for them and now and then.
@@ -141,12 +165,17 @@ void PushRelay::run()
         try {
             poll();
             if (++rounds % 3000 == 0) {
-                soci::session sql(store_.pool());
+                auto sql = store_.lease();
                 const long long below = lastSeen_ - kKeepEvents;
-                sql << "DELETE FROM push_events WHERE id < :below", soci::use(below);
+                *sql << "DELETE FROM push_events WHERE id < :below", soci::use(below);
             }
+            failing.reset();
+            pause = {};
+        } catch (const DatabaseUnavailable&) {
+            pause = failing.next();  // the store logs the outage
         } catch (const std::exception& e) {
             logError(std::string("push relay: ") + e.what());
+            pause = failing.next();
         }
     }
 }
@@ -156,13 +185,19 @@ void PushRelay::poll()
     std::set<std::string> reasons;
     long long newest = lastSeen_;
     {
-        soci::session sql(store_.pool());
+        auto lease = store_.lease();
+        soci::session& sql = *lease;
+        try {
         soci::rowset<soci::row> rows =
             (sql.prepare << "SELECT id, reason FROM push_events WHERE id > :last ORDER BY id LIMIT 1000",
              soci::use(lastSeen_));
         for (const auto& r : rows) {
             newest = db::integer(r, 0);
             reasons.insert(db::text(r, 1));
+        }
+        } catch (const std::exception&) {
+            if (store_.connectionLost(sql)) throw DatabaseUnavailable();
+            throw;
         }
     }
     if (newest == lastSeen_) return;

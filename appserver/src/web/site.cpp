@@ -265,7 +265,8 @@ std::shared_ptr<const std::string> Site::cachedPicture(std::int32_t stokno)
     }
     auto jpeg = std::make_shared<std::string>();
     {
-        soci::session sql(store_.pool());
+        auto lease = store_.lease();
+        soci::session& sql = *lease;
         soci::indicator ind = soci::i_null;
         sql << "SELECT jpeg FROM stock_pictures WHERE stokno = :n", soci::into(*jpeg, ind), soci::use(stokno);
         if (!sql.got_data() || ind != soci::i_ok) jpeg->clear();
@@ -285,7 +286,8 @@ std::shared_ptr<const std::string> Site::cachedPicture(std::int32_t stokno)
 
 WebResponse Site::setupFile()
 {
-    soci::session sql(store_.pool());
+    auto lease = store_.lease();
+    soci::session& sql = *lease;
     WebResponse response{200, "application/octet-stream", {},
                          {{"Content-Disposition", std::string("attachment; filename=\"") + kSetupFileName + "\""}}};
     soci::indicator ind = soci::i_null;
@@ -298,7 +300,8 @@ WebResponse Site::setupFile()
 
 WebResponse Site::rootPage()
 {
-    soci::session sql(store_.pool());
+    auto lease = store_.lease();
+    soci::session& sql = *lease;
     long long published = 0;
     const std::string name = kSetupFileName;
     sql << "SELECT COUNT(*) FROM published_files WHERE name = :n", soci::into(published), soci::use(name);
@@ -318,7 +321,8 @@ WebResponse Site::requestForm(const WebRequest& request, const std::string& quer
     if (auto it = fields->find("id"); it != fields->end()) form.computerId = trim(it->second);
     if (!isComputerId(form.computerId))
         return htmlResponse(400, page("Hata", "<p class=\"hata\">Bilgisayar ID eksik veya geçersiz.</p>"));
-    soci::session sql(store_.pool());
+    auto lease = store_.lease();
+    soci::session& sql = *lease;
     if (workstationKnown(sql, form.computerId))
         return htmlResponse(200, page("Durnak Otomotiv B2B", "<p>Bu bilgisayar zaten tanımlı; programa giriş "
                                                               "yapabilirsiniz.</p>"));
@@ -340,7 +344,8 @@ WebResponse Site::storeRequest(const WebRequest& request)
         if (auto it = fields->find(f.name); it != fields->end()) form.*(f.member) = it->second;
 
     auto errors = validate(form);
-    soci::session sql(store_.pool());
+    auto lease = store_.lease();
+    soci::session& sql = *lease;
     if (errors.empty()) {
         long long taken = 0;
         sql << "SELECT COUNT(*) FROM users WHERE upper(username) = :u", soci::into(taken), soci::use(form.username);
