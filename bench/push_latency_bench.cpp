@@ -4,11 +4,14 @@
 // Usage: push_latency_bench [channels=1000] [rounds=20]
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,7 +132,14 @@ int main(int argc, char* argv[])
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
 
-    durnak::testing::ServerProcess server;
+    // Every channel comes from loopback: no per-address cap.
+    const std::string config =
+        std::filesystem::temp_directory_path() / ("push_latency_" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(config) << "max_connections_per_address = 1000000\n";
+    durnak::testing::ServerOptions options;
+    options.extraArgs = {"--config", config};
+    durnak::testing::ServerProcess server(options);
+    std::filesystem::remove(config);
     const Figures one = measure(server.port(), 1, rounds * 5);
     const Figures many = measure(server.port(), channels, rounds);
     std::printf("1 channel (baseline):  p50 %.0f us, p99 %.0f us\n", one.p50, one.p99);

@@ -50,7 +50,10 @@ prepare_db() {
 start_server() {
   local db=$1 name=$2 port
   port=$(free_port)
-  "$server" --address 127.0.0.1 --port "$port" --web-port 0 --db "$db" >"$work/$name.out" 2>"$work/$name.err" &
+  # Every simulated client comes from loopback (and through HAProxy): no per-address cap.
+  printf 'max_connections_per_address = 1000000\n' > "$work/$name.ini"
+  "$server" --address 127.0.0.1 --port "$port" --web-port 0 --db "$db" --config "$work/$name.ini" \
+    >"$work/$name.out" 2>"$work/$name.err" &
   started_pid=$!
   started_port=$port
   pids+=("$started_pid")

@@ -53,8 +53,12 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.idleTimeout = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "push_idle_timeout") {
         config.pushIdleTimeout = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "frame_timeout") {
+        config.frameTimeout = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "max_connections") {
         config.maxConnections = parseNumber(key, value, 1, 1'000'000);
+    } else if (key == "max_connections_per_address") {
+        config.maxConnectionsPerAddress = parseNumber(key, value, 1, 1'000'000);
     } else if (key == "workers") {
         config.workerThreads = parseNumber(key, value, 0, 256);
     } else if (key == "test_methods") {
@@ -183,7 +187,8 @@ std::string usageText()
     return "usage: durnak-server [--config FILE] [--address ADDR] [--port N] [--web-port N] [--db PATH]\n"
            "                     [--backup-dir DIR --backup-every HOURS [--backup-keep K]] [--test-methods]\n"
            "  --config FILE   INI-style settings: address, port, web_port, database, idle_timeout,\n"
-           "                  push_idle_timeout, max_connections, workers, test_methods,\n"
+           "                  push_idle_timeout, frame_timeout, max_connections,\n"
+           "                  max_connections_per_address, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max, backup_dir,\n"
            "                  backup_every_hours, backup_keep, metrics_allow\n"

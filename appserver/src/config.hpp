@@ -15,11 +15,17 @@ struct ServerConfig {
     std::uint16_t port = 9090;  // 0 picks a free port
     std::uint16_t webPort = 8080;
     std::string databasePath = "durnak.db";
-    // Time a peer may stay silent between messages (or take to send one) on a call connection.
+    // Time a peer may stay silent between messages on a call connection.
     std::chrono::seconds idleTimeout{60};
     // The same for registered push connections; the client pings well within it.
     std::chrono::seconds pushIdleTimeout{120};
+    // Time one frame may take from its first byte to its last, however busy the line: a
+    // peer that trickles bytes cannot hold a connection slot.
+    std::chrono::seconds frameTimeout{60};
     std::size_t maxConnections = 2048;
+    // Connections one client address may hold at once (an office behind one address shares
+    // it), so a few hosts cannot take every slot.
+    std::size_t maxConnectionsPerAddress = 256;
     std::size_t workerThreads = 0;  // 0: one per core, at least two
     bool testMethods = false;
     // Web endpoints (pictures, request form, setup download): threads of their own, so a

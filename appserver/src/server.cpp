@@ -46,8 +46,8 @@ Server::Server(ServerConfig config)
     listener_ = std::make_unique<Listener>(
         io_,
         SessionEnvironment{*dispatcher_, hub_, workers_.get_executor(), config_.idleTimeout, config_.pushIdleTimeout,
-                           auth_.get(), metrics_.get()},
-        config_.maxConnections);
+                           auth_.get(), metrics_.get(), config_.frameTimeout},
+        config_.maxConnections, config_.maxConnectionsPerAddress);
     edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get());
     if (config_.backupEvery.count() > 0) {
         if (store_->dialect() == Dialect::Sqlite)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "durnak/protocol/frame.hpp"
@@ -128,6 +134,85 @@ TEST(BadInput, SilentAndStalledPeersAreTimedOut)
         EXPECT_TRUE(client.waitForClose());
     }
     expectServerAnswers(server.port());
+}
+
+// One byte now and then keeps a connection from falling silent, but a frame has its own
+// deadline from its first byte: the trickler is cut off while it still trickles.
+TEST(BadInput, ATricklingSenderIsCutAtTheFrameDeadline)
+{
+    ConfigFile config("idle_timeout = 2\nframe_timeout = 2\n");
+    ServerProcess server(withArgs({"--config", config.path()}));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const auto readable = [fd](int waitMs) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, waitMs) > 0;
+    };
+    const auto readAll = [&] {
+        std::string got;
+        char buffer[4096];
+        while (readable(3000)) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    const std::string hello = frame(R"({"op":"hello","protocol":1})");
+    ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+    ASSERT_TRUE(readable(10000));
+    char welcome[512];
+    ASSERT_GT(::recv(fd, welcome, sizeof welcome, 0), 0);
+
+    // A frame of 50 bytes sent one byte every 300 ms: 15 s if it were let through.
+    const std::string frameBytes = header(50) + std::string(50, ' ');
+    std::size_t sent = 0;
+    while (sent < frameBytes.size() && !readable(0)) {
+        if (::send(fd, frameBytes.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_LT(sent, frameBytes.size());
+    const std::string answer = readAll();
+    EXPECT_NE(answer.find("zaman aşımı"), std::string::npos) << answer;
+    ::close(fd);
+    expectServerAnswers(server.port());
+}
+
+// Connections of one address beyond its cap are told so; other work goes on, and a slot of
+// that address frees up when one of its connections ends.
+TEST(BadInput, ConnectionsOfOneAddressBeyondItsCapAreRefused)
+{
+    ConfigFile config("max_connections_per_address = 2\n");
+    ServerProcess server(withArgs({"--config", config.path()}));
+    auto first = std::make_unique<TestClient>(server.port());
+    first->hello();
+    TestClient second(server.port());
+    second.hello();
+
+    TestClient third(server.port());
+    third.send({{"op", "hello"}, {"protocol", 1}});
+    auto answer = third.receive();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(errorText(*answer).find("bağlantı sayısı sınırda"), std::string::npos) << errorText(*answer);
+    EXPECT_TRUE(third.waitForClose());
+
+    first.reset();
+    bool served = false;
+    for (int attempt = 0; attempt < 200 && !served; ++attempt) {
+        TestClient next(server.port());
+        next.send({{"op", "hello"}, {"protocol", 1}});
+        auto reply = next.receive();
+        served = reply && reply->op() == protocol::op::Welcome;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+    EXPECT_EQ(second.call("TServerMethods1.EchoString", {Value("b")}).back(), Value("b"));
 }
 
 TEST(BadInput, ConnectionsBeyondTheLimitAreToldTheServerIsBusy)

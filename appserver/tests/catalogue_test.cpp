@@ -81,8 +81,8 @@ TEST_F(CatalogueTest, BuyukGetirAnswersTheAccountBoundToTheComputer)
     };
     const Case cases[] = {
         {"right credentials", kDemoComputerId, "DEMO", "DEMO", true, true, 3},
-        {"wrong password", kDemoComputerId, "DEMO", "yanlis", true, false, 3},
-        {"other user's name", kDemoComputerId, "TEMSILCI", "DEMO", true, false, 3},
+        {"wrong password", kDemoComputerId, "DEMO", "yanlis", true, false, 1},
+        {"other user's name", kDemoComputerId, "TEMSILCI", "DEMO", true, false, 1},
         {"representative", kRepComputerId, "TEMSILCI", "DEMO", true, true, 1},
         {"unknown computer", "BILINMEYEN", "DEMO", "DEMO", false, false, 1},
         {"quotes in the id", "x' OR '1'='1", "DEMO", "DEMO", false, false, 1},
@@ -90,19 +90,21 @@ TEST_F(CatalogueTest, BuyukGetirAnswersTheAccountBoundToTheComputer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto values = callMethod(server->port(), "BuyukGetir", {Value(c.computerId)},
-                                       {{"user", c.user}, {"password", c.password}});
+        const auto values =
+            callMethod(server->port(), "BuyukGetir", {Value(c.computerId)},
+                       {{"computerId", c.computerId}, {"user", c.user}, {"password", c.password}});
         ASSERT_FALSE(values.back().isNull());
         const auto r = protocol::fromValue<protocol::TSonucBilgisi>(values.back());
         EXPECT_EQ(r.FVarmi, c.known);
         EXPECT_EQ(r.FMusteriTipi, c.type);
         EXPECT_EQ(r.FSIFRE == c.password, c.passwordMatches);  // never the stored hash
         if (!c.known) continue;
-        EXPECT_EQ(r.FAKTIF, 1);
         EXPECT_EQ(r.FVersion, 2);
-        EXPECT_EQ(r.FCARINO, kDemoCustomer);
-        EXPECT_FALSE(r.FSaticiAdi.empty());
-        EXPECT_EQ(r.FADI, c.type == 3 ? "DEMO" : "TEMSILCI");
+        // The account itself only for the session its own credentials opened.
+        EXPECT_EQ(r.FAKTIF, c.passwordMatches ? 1 : 0);
+        EXPECT_EQ(r.FCARINO, c.passwordMatches ? kDemoCustomer : 0);
+        EXPECT_EQ(r.FSaticiAdi.empty(), !c.passwordMatches);
+        EXPECT_EQ(r.FADI, !c.passwordMatches ? "" : c.type == 3 ? "DEMO" : "TEMSILCI");
     }
 }
 

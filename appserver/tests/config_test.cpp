@@ -23,6 +23,8 @@ TEST(ConfigText, ReadsEverySettingAndSkipsCommentsAndSections)
                     "idle_timeout = 5\n"
                     "push_idle_timeout = 7\n"
                     "max_connections = 10\n"
+                    "frame_timeout = 9\n"
+                    "max_connections_per_address = 4\n"
                     "workers = 3\n"
                     "test_methods = yes\n");
     EXPECT_EQ(config.port, 9191);
@@ -32,6 +34,8 @@ TEST(ConfigText, ReadsEverySettingAndSkipsCommentsAndSections)
     EXPECT_EQ(config.idleTimeout, std::chrono::seconds(5));
     EXPECT_EQ(config.pushIdleTimeout, std::chrono::seconds(7));
     EXPECT_EQ(config.maxConnections, 10u);
+    EXPECT_EQ(config.frameTimeout, std::chrono::seconds(9));
+    EXPECT_EQ(config.maxConnectionsPerAddress, 4u);
     EXPECT_EQ(config.workerThreads, 3u);
     EXPECT_TRUE(config.testMethods);
 }

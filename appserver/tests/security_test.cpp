@@ -138,9 +138,20 @@ TEST_F(SecurityTest, SignInAnswersATokenThatLaterConnectionsPresentAlone)
     EXPECT_TRUE(later.token().empty());  // no new session for a token
     EXPECT_NO_THROW(later.call("SepetVer2", {Value(kDemoCustomer)}));
 
-    // A token is good only on the workstation it was issued to.
-    Connection elsewhere(port(), {{"token", token}, {"computerId", kRepComputerId}});
-    EXPECT_FALSE(elsewhere.signedIn());
+    // A token is good only together with the workstation it was issued to: another one,
+    // none at all and an empty one prove nothing.
+    const std::vector<json::object> foreign = {
+        {{"token", token}, {"computerId", kRepComputerId}},
+        {{"token", token}},
+        {{"token", token}, {"computerId", ""}},
+    };
+    for (const auto& hello : foreign) {
+        SCOPED_TRACE(json::serialize(hello));
+        Connection elsewhere(port(), hello);
+        EXPECT_FALSE(elsewhere.signedIn());
+        EXPECT_NE(errorOf([&] { elsewhere.call("SepetVer2", {Value(kDemoCustomer)}); }).find("Oturum açılmamış"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(SecurityTest, AccountRecordRevealsNoStoredPassword)
@@ -172,7 +183,7 @@ TEST_F(SecurityTest, AccountRecordRevealsNoStoredPassword)
         const auto account =
             protocol::fromValue<protocol::TSonucBilgisi>(protocol::decodeResult(std::move(answer)).back());
         EXPECT_TRUE(account.FVarmi);
-        EXPECT_EQ(account.FADI, "DEMO");
+        EXPECT_EQ(account.FADI, c.matches ? "DEMO" : "");
         if (c.matches) {
             EXPECT_EQ(account.FSIFRE, "DEMO");
         } else {
@@ -188,6 +199,56 @@ TEST_F(SecurityTest, AccountRecordRevealsNoStoredPassword)
         demo.call("MobilCariBilgisiGetir", {Value(0), Value(kDemoComputerId)}).back());
     EXPECT_EQ(card.FCARINO, kDemoCustomer);
     EXPECT_EQ(card.FSIFRE, "");
+}
+
+// The account record of a workstation is for the session of that workstation's own user.
+// Anyone else who knows the computer ID learns only what the sign-in needs for its
+// messages: that the workstation is known and which version it must run.
+TEST_F(SecurityTest, AccountRecordIsForTheWorkstationsOwnSessionOnly)
+{
+    const auto demoToken = as(kDemo).token();
+    struct Case {
+        const char* name;
+        json::object hello;
+        bool own;
+    };
+    // Its own sign-in first: it clears the failures counted so far on this workstation.
+    const std::vector<Case> cases = {
+        {"its own sign-in", credentials(kDemoComputerId, "DEMO", kDemoPassword), true},
+        {"no hello fields", {}, false},
+        {"the computer ID alone", {{"computerId", kDemoComputerId}}, false},
+        {"a wrong password", credentials(kDemoComputerId, "DEMO", "YANLIS"), false},
+        {"credentials of another workstation", credentials(kRepComputerId, "TEMSILCI", kDemoPassword), false},
+        {"another user's session", signedInHello(port(), kKisitli), false},
+        {"the token without its workstation", {{"token", demoToken}}, false},
+        {"its own token", {{"token", demoToken}, {"computerId", kDemoComputerId}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(port(), c.hello);
+        const auto r =
+            protocol::fromValue<protocol::TSonucBilgisi>(connection.call("BuyukGetir", {Value(kDemoComputerId)}).back());
+        EXPECT_TRUE(r.FVarmi);
+        EXPECT_EQ(r.FVersion, 2);
+        EXPECT_EQ(r.FBILGISAYARID, kDemoComputerId);
+        if (c.own) {
+            EXPECT_EQ(r.FADI, "DEMO");
+            EXPECT_EQ(r.FCARINO, kDemoCustomer);
+            EXPECT_FALSE(r.FCariAdi.empty());
+            EXPECT_FALSE(r.FSaticiAdi.empty());
+            continue;
+        }
+        const std::string revealed = r.FADI + r.FKullanicimail + r.Fcarikod + r.FCariAdi + r.FSaticiAdi +
+                                     r.FSaticiMail + r.FSaticiTelefon;
+        EXPECT_EQ(revealed, "");
+        EXPECT_EQ(r.FCARINO, 0);
+        EXPECT_EQ(r.FSirano, 0);
+        EXPECT_EQ(r.FSaticiNo, 0);
+        EXPECT_EQ(r.FAKTIF, 0);
+        EXPECT_NE(r.FSIFRE, kDemoPassword);
+    }
+    // (Fitting credentials of an inactive account also learn its name and that it is
+    // inactive: the sign-in tells its user so; the sign-in window's tests cover it.)
 }
 
 TEST_F(SecurityTest, ACustomerCannotReachAnotherCustomersData)
@@ -403,7 +464,7 @@ TEST(SecuritySessions, FailedSignInsAreThrottled)
         EXPECT_FALSE(Connection(port, credentials(("BILINMEYEN-" + std::to_string(i)).c_str(), "x", "y")).signedIn());
     EXPECT_FALSE(Connection(port, credentials(kRegionComputerId, "BOLGE", kDemoPassword)).signedIn());
     // A session that exists keeps working: the pause is on password checks only.
-    EXPECT_TRUE(Connection(port, {{"token", rep.token()}}).signedIn());
+    EXPECT_TRUE(Connection(port, {{"token", rep.token()}, {"computerId", kRepComputerId}}).signedIn());
 }
 
 } // namespace

@@ -29,9 +29,12 @@ std::string queryBlob(const std::string& db, const std::string& sql)
     return value;
 }
 
-protocol::TSonucBilgisi accountOf(std::uint16_t port, const std::string& computerId)
+// The account record as the sign-in of that workstation with these credentials gets it.
+protocol::TSonucBilgisi accountOf(std::uint16_t port, const std::string& computerId, const std::string& user = "",
+                                  const std::string& password = "")
 {
-    auto values = callMethod(port, "BuyukGetir", {Value(computerId)});
+    auto values = callMethod(port, "BuyukGetir", {Value(computerId)},
+                             {{"computerId", computerId}, {"user", user}, {"password", password}});
     return protocol::fromValue<protocol::TSonucBilgisi>(values.back());
 }
 
@@ -218,14 +221,64 @@ TEST(Web, RequestFormStoresARequestThatTheAdminApproves)
 
     const long long id = queryInt(server.db, "SELECT id FROM user_requests");
     runAdmin(server.db, "approve-request " + std::to_string(id) + " --carino " + std::to_string(kDemoCustomer));
-    const auto account = accountOf(server.port(), computerId);
+    const auto account = accountOf(server.port(), computerId, "SAHIN1", "GIZLI42");
     EXPECT_TRUE(account.FVarmi);
+    EXPECT_EQ(account.FSIFRE, "GIZLI42");
     EXPECT_EQ(account.FCARINO, kDemoCustomer);
     EXPECT_EQ(account.FAKTIF, 1);
     // Approving twice is refused; the bound workstation now gets no form.
     EXPECT_THROW(runAdmin(server.db, "approve-request " + std::to_string(id) + " --carino 1001"), std::runtime_error);
     const auto again = httpGet(port, "/formmailgonder.aspx?carino=0&kullanici=%20&id=" + computerId);
     EXPECT_NE(again.body.find("zaten tanımlı"), std::string::npos);
+}
+
+// The password typed into a password-change request is kept as a hash for the dealer's
+// approval, which then sets it; it appears in no mail.
+TEST(Web, PasswordChangeRequestSetsThePasswordTheDealerApproves)
+{
+    DemoServer server;
+    const auto requestWith = [&](const std::string& password) {
+        std::vector<Value> params(16, Value(""));
+        params[0] = Value(kDemoComputerId);
+        params[1] = Value("Şifre Değiştirme İsteği");
+        params[2] = Value("Demo Oto");
+        params[7] = Value("0212 555 01 02");
+        params[11] = Value("Ayşe Çelik");
+        params[12] = Value("DEMO");
+        params[13] = Value(password);
+        params[14] = Value("ayse@demo.com.tr");
+        return callMethod(server.port(), "MailGonserCari", params,
+                          {{"computerId", kDemoComputerId}, {"user", "DEMO"}, {"password", kDemoPassword}});
+    };
+    // One that could not be typed at sign-in is refused with the reason, and nothing is kept.
+    try {
+        requestWith("şş");
+        ADD_FAILURE() << "a password of Turkish letters was taken";
+    } catch (const protocol::ServerError& e) {
+        EXPECT_NE(std::string(e.what()).find("Şifre en az 4 karakter"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM user_requests"), 0);
+
+    requestWith("yeni55");  // letters in capitals, as the sign-in box types them
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM user_requests WHERE kind = 'sifre' AND status = 'bekliyor'"),
+              1);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM user_requests WHERE password_hash LIKE '%YENI55%'"
+                                  " OR password_hash LIKE '%yeni55%'"),
+              0);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM mail_outbox WHERE kind = 'sifre_istegi'"), 1);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM mail_outbox WHERE body LIKE '%YENI55%'"
+                                  " OR body LIKE '%yeni55%'"),
+              0);
+    const std::string listed = runAdmin(server.db, "requests");
+    EXPECT_NE(listed.find("şifre değişikliği"), std::string::npos) << listed;
+
+    // Until the dealer approves, the old password holds.
+    EXPECT_EQ(accountOf(server.port(), kDemoComputerId, "DEMO", "YENI55").FSIFRE, std::string("\x01"));
+    const long long id = queryInt(server.db, "SELECT id FROM user_requests");
+    runAdmin(server.db, "approve-request " + std::to_string(id));
+    EXPECT_EQ(accountOf(server.port(), kDemoComputerId, "DEMO", "YENI55").FSIFRE, "YENI55");
+    EXPECT_NE(accountOf(server.port(), kDemoComputerId, "DEMO", kDemoPassword).FSIFRE, kDemoPassword);
+    EXPECT_THROW(runAdmin(server.db, "approve-request " + std::to_string(id)), std::runtime_error);
 }
 
 TEST(Web, RequestFormRefusesBadFieldsAndShowsThemEscaped)

@@ -29,6 +29,7 @@ void FrameDecoder::feed(std::string_view bytes)
     constexpr std::size_t kEagerReserve = 1u << 20;
     while (!bytes.empty() && error_.empty()) {
         if (headerHave_ < kFrameHeaderSize) {
+            if (headerHave_ == 0) ++framesStarted_;
             while (headerHave_ < kFrameHeaderSize && !bytes.empty()) {
                 header_[headerHave_++] = static_cast<unsigned char>(bytes.front());
                 bytes.remove_prefix(1);

@@ -43,6 +43,24 @@ TEST(Frame, WantedTellsExactlyWhatIsMissing)
     EXPECT_EQ(*decoder.next(), "abcdef");
 }
 
+TEST(Frame, CountsFramesFromTheirFirstByte)
+{
+    std::string wire;
+    appendFrame(wire, "ab");
+    appendFrame(wire, "");
+    FrameDecoder decoder;
+    EXPECT_EQ(decoder.framesStarted(), 0u);
+    EXPECT_FALSE(decoder.midFrame());
+    decoder.feed(wire.substr(0, 1));
+    EXPECT_EQ(decoder.framesStarted(), 1u);
+    EXPECT_TRUE(decoder.midFrame());
+    decoder.feed(wire.substr(1, 5));
+    EXPECT_FALSE(decoder.midFrame());  // the first frame is whole
+    decoder.feed(wire.substr(6));
+    EXPECT_EQ(decoder.framesStarted(), 2u);
+    EXPECT_FALSE(decoder.midFrame());  // an empty frame ends with its header
+}
+
 TEST(Frame, LengthOverLimitIsRejectedFromTheHeaderAlone)
 {
     FrameDecoder decoder(1024);

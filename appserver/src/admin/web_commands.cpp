@@ -7,6 +7,7 @@
 
 #include <soci/soci.h>
 
+#include "auth/authenticator.hpp"
 #include "methods/domain_support.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
@@ -48,13 +49,14 @@ void listRequests(soci::session& sql, bool all)
     const int everything = all ? 1 : 0;
     soci::rowset<soci::row> rows =
         (sql.prepare << "SELECT id, status, computer_id, username, company, contact, phone, email, city, created_at,"
-                        " COALESCE(note, '') FROM user_requests"
+                        " COALESCE(note, ''), kind FROM user_requests"
                         " WHERE status = 'bekliyor' OR :all = 1 ORDER BY id",
          soci::use(everything));
     int count = 0;
     for (const auto& r : rows) {
         ++count;
-        std::cout << "#" << integer(r, 0) << "  [" << text(r, 1) << "]  " << text(r, 9)
+        const char* kind = text(r, 11) == "sifre" ? "şifre değişikliği" : "yeni kullanıcı";
+        std::cout << "#" << integer(r, 0) << "  [" << text(r, 1) << "]  " << kind << "  " << text(r, 9)
                   << "\n  bilgisayar: " << text(r, 2) << "\n  kullanıcı:  " << text(r, 3)
                   << "\n  firma:      " << text(r, 4) << " / " << text(r, 5)
                   << "\n  iletişim:   " << text(r, 6) << "  " << text(r, 7) << "  "
@@ -64,8 +66,38 @@ void listRequests(soci::session& sql, bool all)
     if (count == 0) std::cout << (all ? "istek yok\n" : "bekleyen istek yok\n");
 }
 
+// A password change of a known account: the password the user asked for (its hash) becomes
+// the account's, and whoever is signed in with the old one is out.
+void approvePasswordChange(soci::session& sql, long long id, long long userId, const std::string& hash)
+{
+    WriteTransaction tx(sql);
+    std::string username;
+    sql << "SELECT username FROM users WHERE id = :u", soci::into(username), soci::use(userId);
+    if (!sql.got_data()) throw std::runtime_error("kullanıcı artık yok (isteği reddedin)");
+    sql << "UPDATE users SET password_hash = :h WHERE id = :u", soci::use(hash), soci::use(userId);
+    const int ended = server::auth::Authenticator::endUserSessions(sql, static_cast<std::int32_t>(userId));
+    sql << "UPDATE user_requests SET status = 'onaylandi', decided_at = CURRENT_TIMESTAMP WHERE id = :id",
+        soci::use(id);
+    tx.commit();
+    std::cout << "onaylandı: " << username << " için yeni şifre; kapatılan oturum: " << ended << "\n";
+}
+
 void approveRequest(soci::session& sql, long long id, const std::map<std::string, std::string>& options)
 {
+    {
+        std::string kind, status, hash;
+        long long userId = 0;
+        soci::indicator userInd = soci::i_null;
+        sql << "SELECT kind, status, password_hash, user_id FROM user_requests WHERE id = :id", soci::into(kind),
+            soci::into(status), soci::into(hash), soci::into(userId, userInd), soci::use(id);
+        if (!sql.got_data()) throw std::runtime_error("istek yok: " + std::to_string(id));
+        if (kind == "sifre") {
+            if (status != "bekliyor") throw std::runtime_error("istek zaten " + status);
+            if (userInd != soci::i_ok) throw std::runtime_error("istekte kullanıcı yok: " + std::to_string(id));
+            approvePasswordChange(sql, id, userId, hash);
+            return;
+        }
+    }
     const std::string typeText = option(options, "type");
     const int type = typeText.empty() ? 3 : static_cast<int>(number(typeText, "--type"));
     if (type < 1 || type > 4) throw std::runtime_error("--type 1..4 olmalı");

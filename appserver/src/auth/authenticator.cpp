@@ -147,8 +147,9 @@ std::string Authenticator::onHello(ConnectionInfo& info)
         soci::session& sql = *lease;
         if (!info.token.empty()) {
             auto id = resolve(sql, info.token, now);
-            // A token is good only on the workstation it was issued to.
-            if (id && (info.computerId.empty() || info.computerId == id->computerId)) info.identity = std::move(id);
+            // A token is good only together with the workstation it was issued to; a hello
+            // that names none proves nothing.
+            if (id && !info.computerId.empty() && info.computerId == id->computerId) info.identity = std::move(id);
         }
         if (info.user.empty() && info.password.empty()) return {};
         if (info.identity) {

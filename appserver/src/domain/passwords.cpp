@@ -25,6 +25,17 @@ std::string hashPassword(std::string_view password)
     return out;
 }
 
+std::string requestedPasswordProblem(std::string& password)
+{
+    for (char& c : password)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (password.size() < 4 ||
+        password.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,_-*+!?#$%&=/@") != std::string::npos)
+        return "Şifre en az 4 karakter olmalı; harf (Türkçe karakter olmadan), rakam ve "
+               ". , _ - * + ! ? # $ % & = / @ kullanılabilir.";
+    return {};
+}
+
 bool verifyPassword(std::string_view password, const std::string& stored)
 {
     initSodium();

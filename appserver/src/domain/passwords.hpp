@@ -10,4 +10,9 @@ namespace durnak::server::domain {
 std::string hashPassword(std::string_view password);
 bool verifyPassword(std::string_view password, const std::string& stored);
 
+// A password a user asks for (request form, password-change request) in the form it will
+// be stored: letters in capitals, as the sign-in box types nothing else. Answers what is
+// wrong with it for the user, or empty text when it will do.
+std::string requestedPasswordProblem(std::string& password);
+
 } // namespace durnak::server::domain

@@ -1,8 +1,12 @@
 // Accounts: the record of the signed-in workstation, the customer card, overdue warning,
 // and messages to the dealer.
 
+#include <functional>
+#include <optional>
+
 #include "domain/pricing.hpp"
 
+#include "auth/authenticator.hpp"
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
 #include "domain/passwords.hpp"
@@ -17,6 +21,13 @@ using protocol::Value;
 // What the client compares a typed password with when the stored hash does not match:
 // a control character cannot be typed into the password box.
 constexpr const char* kUnmatchable = "\x01";
+
+// Whether the connection acts in a session of this workstation's own user.
+bool ownSession(const CallContext& call, const std::string& computerId, std::int32_t userId)
+{
+    const auth::Identity* id = call.identity();
+    return id && !id->ended && !computerId.empty() && id->computerId == computerId && id->userId == userId;
+}
 
 protocol::TSonucBilgisi accountFor(CallContext& call, const std::string& computerId)
 {
@@ -53,9 +64,25 @@ protocol::TSonucBilgisi accountFor(CallContext& call, const std::string& compute
             r.FSaticiMail = text(row, 13);
             r.FSaticiTelefon = text(row, 14);
         });
+    if (!found) return r;
     // Checked once the query is done: the check counts failures on the same connection.
-    if (found && call.typedPasswordMatches(computerId, r.FADI, storedHash)) r.FSIFRE = call.connection().password;
-    return r;
+    const bool typedMatches = call.typedPasswordMatches(computerId, r.FADI, storedHash);
+    if (typedMatches) r.FSIFRE = call.connection().password;
+    if (ownSession(call, computerId, r.FSirano)) return r;
+
+    // Anyone may learn what the sign-in needs for its messages: whether the workstation
+    // is known and which program version it must run; typed credentials that fit also
+    // learn the user name and whether the account is active. Nothing more of the account.
+    protocol::TSonucBilgisi bare;
+    bare.FBILGISAYARID = r.FBILGISAYARID;
+    bare.FVarmi = true;
+    bare.FVersion = r.FVersion;
+    bare.FSIFRE = r.FSIFRE;
+    if (typedMatches) {
+        bare.FADI = r.FADI;
+        bare.FAKTIF = r.FAKTIF;
+    }
+    return bare;
 }
 
 protocol::TMobilCariBilgisi customerCard(soci::session& sql, const std::string& computerId)
@@ -109,8 +136,10 @@ protocol::TMobilCariBilgisi customerCard(soci::session& sql, const std::string& 
 
 // Stores a message to the dealer in the outbox; the mailer sends it. The fields arrive in
 // the order of the form: labels give each its line in the message.
+// `alsoStore` runs in the same transaction and answers a line for the end of the message.
 std::int32_t queueMail(soci::session& sql, const char* kind, const std::vector<Value>& params,
-                       const std::vector<const char*>& labels, bool signedIn)
+                       const std::vector<const char*>& labels, bool signedIn,
+                       const std::function<std::string()>& alsoStore = {})
 {
     constexpr std::size_t kMaxField = 8000;
     const std::string computerId = boundedText(params.at(0), 200);
@@ -132,10 +161,65 @@ std::int32_t queueMail(soci::session& sql, const char* kind, const std::vector<V
     body = "Gönderen cari: " + sender + "\nBilgisayar: " + computerId + "\n" + body;
     std::string kindText = kind;
     db::WriteTransaction tx(sql);
+    if (alsoStore) body += alsoStore();
     sql << "INSERT INTO mail_outbox (kind, computer_id, subject, body) VALUES (:k, :c, :s, :b)", soci::use(kindText),
         soci::use(computerId), soci::use(subject), soci::use(body);
     tx.commit();
     return 1;
+}
+
+// A password change asked for the account of a workstation, kept for the dealer's approval
+// (durnak-admin approve-request) as an argon2id hash: the password is never mailed nor
+// logged.
+struct PasswordRequest {
+    std::string computerId;
+    std::int32_t userId = 0;
+    std::string username;
+    std::string hash;
+};
+
+// Parameters of MailGonserCari: 0 computer ID, 2 company, 7 phone, 11 contact, 12 user name,
+// 13 password, 14 e-mail. Nothing for a workstation without an account; a password that
+// could not be typed at sign-in is refused with the reason.
+std::optional<PasswordRequest> passwordRequestOf(soci::session& sql, const std::vector<Value>& params)
+{
+    PasswordRequest request;
+    request.computerId = boundedText(params.at(0), 200);
+    std::string password = boundedText(params.at(13), 200);
+    if (password.empty()) return std::nullopt;
+    long long userId = 0;
+    sql << "SELECT u.id, u.username FROM workstations w JOIN users u ON u.id = w.user_id WHERE w.computer_id = :c",
+        soci::into(userId), soci::into(request.username), soci::use(request.computerId);
+    if (!sql.got_data()) return std::nullopt;
+    request.userId = static_cast<std::int32_t>(userId);
+    if (auto problem = domain::requestedPasswordProblem(password); !problem.empty()) throw DomainError(problem);
+    request.hash = domain::hashPassword(password);
+    return request;
+}
+
+// Stores the request, replacing an open one of the same workstation; answers the line that
+// tells the dealer how to approve it.
+std::string storePasswordRequest(soci::session& sql, const PasswordRequest& request,
+                                 const std::vector<Value>& params, const std::string& peer, bool proven)
+{
+    constexpr std::size_t kMaxField = 300;
+    const std::string company = boundedText(params.at(2), kMaxField), phone = boundedText(params.at(7), kMaxField),
+                      contact = boundedText(params.at(11), kMaxField), email = boundedText(params.at(14), kMaxField);
+    const std::string typedName = boundedText(params.at(12), kMaxField);
+    std::string note = "Şifre değiştirme isteği";
+    if (typedName != request.username) note += "; yazılan kullanıcı adı: " + typedName;
+    if (!proven) note += "; oturum açılmadan gönderildi, bilgisayar kimliği doğrulanmadı";
+    std::string kind = "sifre";
+    sql << "DELETE FROM user_requests WHERE computer_id = :c AND status = 'bekliyor'", soci::use(request.computerId);
+    sql << "INSERT INTO user_requests (computer_id, company, contact, username, password_hash, email, phone, note,"
+           " peer, kind, user_id) VALUES (:c, :f, :y, :u, :h, :m, :t, :n, :p, :k, :i)",
+        soci::use(request.computerId), soci::use(company), soci::use(contact), soci::use(request.username),
+        soci::use(request.hash), soci::use(email), soci::use(phone), soci::use(note), soci::use(peer),
+        soci::use(kind), soci::use(request.userId);
+    long long id = 0;
+    sql << "SELECT id FROM user_requests WHERE computer_id = :c AND status = 'bekliyor'", soci::into(id),
+        soci::use(request.computerId);
+    return "\nYeni şifre onay bekliyor: durnak-admin approve-request " + std::to_string(id) + "\n";
 }
 
 } // namespace
@@ -155,12 +239,21 @@ void registerAccountMethods(MethodRegistry& registry)
     });
 
     // A password-change request. The requested password is not written into the message:
-    // mail is no place for it; the dealer sets a new one with the admin tool.
+    // mail is no place for it. Kept as a hash, it becomes the account's password when the
+    // dealer approves the request.
     registry.add("MailGonserCari", [](CallContext& call, std::vector<Value>& params) {
-        return call.reply(queueMail(call.db(), "sifre_istegi", params,
+        auto& sql = call.db();
+        // Checked and hashed (which takes a while) before the transaction.
+        const auto request = passwordRequestOf(sql, params);
+        const auth::Identity* id = call.identity();
+        const bool proven = request && id && !id->ended && id->computerId == request->computerId;
+        std::function<std::string()> store;
+        if (request)
+            store = [&] { return storePasswordRequest(sql, *request, params, call.connection().peer, proven); };
+        return call.reply(queueMail(sql, "sifre_istegi", params,
                                     {"Firma", "Adres 1", "Adres 2", "İlçe", "Şehir", "Telefon", "Faks", "Vergi Dairesi",
                                      "Vergi No", "Yetkili", "Kullanıcı Adı", nullptr, "E-posta", "Kargo/Ambar"},
-                                    call.identity() != nullptr));
+                                    id != nullptr, store));
     });
     registry.add("MailGonserCariNormal", [](CallContext& call, std::vector<Value>& params) {
         return call.reply(queueMail(call.db(), "mesaj", params,

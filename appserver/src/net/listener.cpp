@@ -22,9 +22,21 @@ namespace {
 constexpr std::size_t kMaxRejecting = 64;
 }
 
-Listener::Listener(asio::io_context& io, SessionEnvironment env, std::size_t maxConnections)
-    : io_(io), acceptor_(io), env_(env), maxConnections_(maxConnections)
+Listener::Listener(asio::io_context& io, SessionEnvironment env, std::size_t maxConnections,
+                   std::size_t maxPerAddress)
+    : io_(io), acceptor_(io), env_(env), maxConnections_(maxConnections), maxPerAddress_(maxPerAddress)
 {
+}
+
+void Listener::reject(tcp::socket socket, const char* text)
+{
+    if (rejecting_ >= kMaxRejecting) return;  // the socket closes with its destruction
+    ++rejecting_;
+    auto session = std::make_shared<Session>(std::move(socket), env_, [this](Session*) {
+        --rejecting_;
+        checkDrained();
+    });
+    session->startRejected(text);
 }
 
 std::uint16_t Listener::open(const std::string& address, std::uint16_t port)
@@ -74,25 +86,30 @@ asio::awaitable<void> Listener::acceptLoop()
         if (stopping_) break;
 
         if (sessions_.size() >= maxConnections_) {
-            if (rejecting_ < kMaxRejecting) {
-                ++rejecting_;
-                auto session = std::make_shared<Session>(std::move(socket), env_, [this](Session*) {
-                    --rejecting_;
-                    checkDrained();
-                });
-                session->startRejected("Sunucu şu anda çok yoğun. Lütfen biraz sonra tekrar deneyin.");
-            }
+            reject(std::move(socket), "Sunucu şu anda çok yoğun. Lütfen biraz sonra tekrar deneyin.");
+            continue;
+        }
+        boost::system::error_code ignored;
+        const auto peer = socket.remote_endpoint(ignored);
+        std::string address = ignored ? std::string() : peer.address().to_string();
+        if (perAddress_[address] >= maxPerAddress_) {
+            reject(std::move(socket),
+                   "Bu adresten açık bağlantı sayısı sınırda. Lütfen biraz sonra tekrar deneyin.");
             continue;
         }
 
-        boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
+        ++perAddress_[address];
         if (env_.metrics) env_.metrics->connectionOpened();
-        auto session = std::make_shared<Session>(std::move(socket), env_, [this](Session* ended) {
-            if (env_.metrics) env_.metrics->connectionClosed();
-            sessions_.erase(ended);
-            checkDrained();
-        });
+        auto session = std::make_shared<Session>(std::move(socket), env_,
+                                                 [this, address = std::move(address)](Session* ended) {
+                                                     if (env_.metrics) env_.metrics->connectionClosed();
+                                                     sessions_.erase(ended);
+                                                     if (auto it = perAddress_.find(address);
+                                                         it != perAddress_.end() && --it->second == 0)
+                                                         perAddress_.erase(it);
+                                                     checkDrained();
+                                                 });
         sessions_.insert(session.get());
         session->start();
     }

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <boost/asio/awaitable.hpp>
@@ -14,11 +16,13 @@
 
 namespace durnak::server {
 
-// Accepts connections and keeps count of them. Past the limit a newcomer is told that the
-// server is busy and closed, so a storm of connections cannot exhaust descriptors or memory.
+// Accepts connections and keeps count of them, in all and per client address. Past either
+// limit a newcomer is told that the server is busy and closed, so a storm of connections
+// cannot exhaust descriptors or memory, and a few hosts cannot take every slot.
 class Listener {
 public:
-    Listener(boost::asio::io_context& io, SessionEnvironment env, std::size_t maxConnections);
+    Listener(boost::asio::io_context& io, SessionEnvironment env, std::size_t maxConnections,
+             std::size_t maxPerAddress = std::numeric_limits<std::size_t>::max());
 
     // Binds and listens; returns the port (useful with port 0).
     std::uint16_t open(const std::string& address, std::uint16_t port);
@@ -35,8 +39,12 @@ private:
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     SessionEnvironment env_;
+    void reject(boost::asio::ip::tcp::socket socket, const char* text);
+
     std::size_t maxConnections_;
+    std::size_t maxPerAddress_;
     std::unordered_set<Session*> sessions_;
+    std::unordered_map<std::string, std::size_t> perAddress_;  // open sessions by client address
     std::size_t rejecting_ = 0;
     bool stopping_ = false;
     std::function<void()> onDrained_;

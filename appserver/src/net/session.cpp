@@ -198,8 +198,11 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
     while (true) {
         if (auto message = reader_.next()) co_return message;
         if (stopping_ || closed_) co_return std::nullopt;
-        // Reset on every chunk: a large upload on a slow line is fine as long as it moves.
-        setReadDeadline(Clock::now() + idle);
+        // Silence is measured from the last chunk; a frame must in addition arrive whole
+        // within its own time from its first byte, however slowly it keeps moving.
+        auto deadline = Clock::now() + idle;
+        if (reader_.midFrame()) deadline = std::min(deadline, frameStarted_ + env_.frameTimeout);
+        setReadDeadline(deadline);
         reading_ = true;
         auto [ec, size] = co_await socket_.async_read_some(asio::buffer(buffer_), useTuple);
         reading_ = false;
@@ -211,7 +214,10 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
                 throw SessionFailure("Bağlantı bir mesajın ortasında kapandı.");
             co_return std::nullopt;
         }
+        const auto started = reader_.framesStarted();
+        const bool continuing = reader_.midFrame();
         reader_.feed(std::string_view(buffer_.data(), size));
+        if (reader_.midFrame() && (!continuing || reader_.framesStarted() != started)) frameStarted_ = Clock::now();
     }
 }
 

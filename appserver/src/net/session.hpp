@@ -33,6 +33,7 @@ struct SessionEnvironment {
     std::chrono::seconds pushIdleTimeout;
     auth::Authenticator* auth = nullptr;  // sign-in and sessions; null: no checks (tests)
     ops::Metrics* metrics = nullptr;      // counts open connections when set
+    std::chrono::seconds frameTimeout{60};
 };
 
 // One client connection: hello, then calls answered in order, or, after register, a push
@@ -80,6 +81,7 @@ private:
     boost::asio::steady_timer writerWake_;
     Clock::time_point readDeadline_ = Clock::time_point::max();
     Clock::time_point writeDeadline_ = Clock::time_point::max();
+    Clock::time_point frameStarted_;  // first byte of the incomplete frame, when there is one
     protocol::MessageReader reader_;
     std::vector<char> buffer_;
     ConnectionInfo info_;

@@ -168,11 +168,8 @@ std::vector<std::string> validate(RequestForm& form)
         errors.push_back("Kullanıcı adı en az 3 karakter olmalı; harf (Türkçe karakter olmadan), rakam, . _ - "
                          "kullanılabilir.");
     if (form.password != form.password2) errors.push_back("Şifreler aynı değil.");
-    form.password = asciiUpper(form.password);
-    if (form.password.size() < 4 || form.password.find_first_not_of(
-                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,_-*+!?#$%&=/@") != std::string::npos)
-        errors.push_back("Şifre en az 4 karakter olmalı; harf (Türkçe karakter olmadan), rakam ve "
-                         ". , _ - * + ! ? # $ % & = / @ kullanılabilir.");
+    if (auto problem = domain::requestedPasswordProblem(form.password); !problem.empty())
+        errors.push_back(std::move(problem));
     return errors;
 }
 

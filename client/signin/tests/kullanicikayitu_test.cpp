@@ -121,7 +121,7 @@ private slots:
         k.show();
         doldur(k);
         k.yetkili->setText("Ali Veli");
-        k.sifre->setText("yeni şifre");
+        k.sifre->setText("yeni55");
         const int once = istekSayisi();
         // Twice from the same window: two requests, two confirmations; the window stays.
         for (int i = 1; i <= 2; ++i) {
@@ -139,6 +139,13 @@ private slots:
         QVERIFY2(govde.find("Ali Veli") != std::string::npos, govde.c_str());
         QVERIFY2(govde.find("TEST-DISK-0001") != std::string::npos || govde.find("Şifre") != std::string::npos,
                  govde.c_str());
+        // The password is kept for the dealer's approval (as a hash, in capitals as the
+        // sign-in types it), never in the mail.
+        QVERIFY2(govde.find("yeni55") == std::string::npos && govde.find("YENI55") == std::string::npos,
+                 govde.c_str());
+        QCOMPARE(sqlSorgula(sunucu_->databasePath(),
+                            "SELECT count(*) FROM user_requests WHERE kind = 'sifre' AND status = 'bekliyor'"),
+                 std::string("1"));
         k.Button1->click();
         QVERIFY(!k.isVisible());
         QCOMPARE(k.result(), int(QDialog::Rejected));

@@ -10,6 +10,7 @@ Migration migration0002Domain();
 Migration migration0010Web();
 Migration migration0020Sessions();
 Migration migration0021SigninThrottle();
+Migration migration0022PasswordRequests();
 Migration migration0030InvoiceDetail();
 
 const std::vector<Migration>& schemaMigrations()
@@ -20,6 +21,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0010Web(),
         migration0020Sessions(),
         migration0021SigninThrottle(),
+        migration0022PasswordRequests(),
         migration0030InvoiceDetail(),
     };
     return all;

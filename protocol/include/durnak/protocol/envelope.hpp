@@ -75,6 +75,8 @@ public:
     // Bytes still needed before the next frame is complete (lets blocking readers read exactly).
     std::size_t wanted() const { return frames_.wanted(); }
     bool idle() const { return !pending_ && frames_.buffered() == 0; }
+    std::uint64_t framesStarted() const { return frames_.framesStarted(); }
+    bool midFrame() const { return frames_.midFrame(); }
 
 private:
     FrameDecoder frames_;

@@ -29,12 +29,17 @@ public:
     std::size_t buffered() const { return readyBytes_ + headerHave_ + payload_.size(); }
     // Bytes still missing for the frame being received (header included), for exact reads.
     std::size_t wanted() const;
+    // Frames whose first byte has arrived, and whether one of them is still incomplete:
+    // lets a receiver give each frame a deadline from its first byte.
+    std::uint64_t framesStarted() const { return framesStarted_; }
+    bool midFrame() const { return headerHave_ > 0; }
 
 private:
     std::deque<std::string> ready_;
     std::size_t readyBytes_ = 0;
     unsigned char header_[kFrameHeaderSize] = {};
     std::size_t headerHave_ = 0;
+    std::uint64_t framesStarted_ = 0;
     std::size_t payloadLength_ = 0;
     std::string payload_;
     std::string error_;
