@@ -218,4 +218,30 @@ long long queryScalar(const std::string& db, const std::string& sql)
     return value;
 }
 
+void runSql(const std::string& db, const std::string& sql)
+{
+    if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
+        PGconn* conn = PQconnectdb(db.c_str());
+        PGresult* r = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql.c_str()) : nullptr;
+        const bool ok = r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
+        const std::string why = PQerrorMessage(conn);
+        PQclear(r);
+        PQfinish(conn);
+        if (!ok) throw std::runtime_error("sql on " + db + ": " + why);
+        return;
+    }
+    sqlite3* handle = nullptr;
+    if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) {
+        sqlite3_close(handle);
+        throw std::runtime_error("cannot open " + db);
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    char* error = nullptr;
+    const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
+    const std::string why = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    if (result != SQLITE_OK) throw std::runtime_error("sql on " + db + ": " + why);
+}
+
 } // namespace durnak::testing

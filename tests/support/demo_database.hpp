@@ -30,6 +30,9 @@ std::string freshDatabase();
 // PostgreSQL URLs alike.
 long long queryScalar(const std::string& db, const std::string& sql);
 
+// Runs statements on a test database, file path or PostgreSQL URL; throws with the error.
+void runSql(const std::string& db, const std::string& sql);
+
 // Runs durnak-admin with the given arguments on a database; throws with its output on failure.
 std::string runAdmin(const std::string& db, const std::string& arguments);
 
