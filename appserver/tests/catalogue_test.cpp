@@ -201,7 +201,7 @@ TEST_F(CatalogueTest, PricesAreComputedForTheCustomer)
     EXPECT_DOUBLE_EQ(realOf(t, 0, "FIYAT"), 150);
     EXPECT_DOUBLE_EQ(realOf(t, 0, "NETFIYAT"), 150);
     EXPECT_DOUBLE_EQ(realOf(t, 0, "KDVDAHIL"), 180);
-    EXPECT_EQ(textOf(t, 0, "INDIRIMYAZI"), "0");
+    EXPECT_EQ(textOf(t, 0, "INDIRIMYAZI"), "");  // no discount, no text
 
     // Another customer's terms give another price; an unknown customer an error.
     auto session = demoSession();
@@ -238,7 +238,7 @@ TEST_F(CatalogueTest, NewAndCampaignLists)
         if (intOf(t, r, "STOK_STOKNO") == stokno("TST-0002")) {
             found = true;
             EXPECT_DOUBLE_EQ(realOf(t, r, "FIYAT"), 150);
-            EXPECT_DOUBLE_EQ(realOf(t, r, "ESKIFIYAT"), 200);
+            EXPECT_DOUBLE_EQ(realOf(t, r, "ESKIFIYAT"), 240);  // with VAT, as the other lists show it
         }
     }
     EXPECT_TRUE(found);

@@ -17,10 +17,13 @@
 #include "app/kolonlar.hpp"
 #include "app/sekmeler.hpp"
 #include "app/unit1.hpp"
+#include "app/utils.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "durnak/grid/style.hpp"
+#include "durnak/protocol/catalogue.hpp"
+#include "durnak/protocol/error.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {
@@ -144,18 +147,25 @@ void aramaYap(TForm1& form)
     TClientDataSet* stok = &form.stok;
     const TBaglanti* bagc = &form.bagc;
     auto sayi = basligaSayi(form, form.sstoklistesi, QString::fromUtf8(kStokListesi));
-    // 4. The window outlives the search: it lives until the process ends.
-    y.yukle = [bagc, bilgi, kod, stok, sayi] { return StokListesiAl(*bagc, *bilgi, kod, *stok, sayi); };
+    // Written by the background step, read in the completion step after it.
+    auto sunucuHatasi = std::make_shared<QString>();
+    // 4. The window outlives the search: it lives until the process ends. A search the
+    // server refused is no connection failure: its own text is shown instead.
+    y.yukle = [bagc, bilgi, kod, stok, sayi, sunucuHatasi] {
+        return StokListesiAl(*bagc, *bilgi, kod, *stok, sayi, sunucuHatasi.get()) && sunucuHatasi->isEmpty();
+    };
     y.bagla = [izgara, stok] {
         izgara->setDataSet(stok);
         izgara->endUpdate();
     };
     QPointer<TForm1> pencere(&form);
-    y.bitir = [pencere](bool hata) {
+    y.bitir = [pencere, sunucuHatasi](bool hata) {
         if (!pencere) return;
         pencere->araedit->selectAll();
         pencere->araedit->setFocus();
-        if (hata) sekmeBasligi(*pencere, pencere->sstoklistesi, QString::fromUtf8(kStokListesi));
+        if (hata || !sunucuHatasi->isEmpty())
+            sekmeBasligi(*pencere, pencere->sstoklistesi, QString::fromUtf8(kStokListesi));
+        if (!sunucuHatasi->isEmpty()) MesajGoster(*sunucuHatasi, mtError, {mbOK}, mbOK);
         // A resize that came while the search ran is laid out now.
         if (pencere->cxGrid1->property(kYerlesimBekliyor).toBool()) cxGrid1Resize(*pencere);
     };
@@ -165,7 +175,7 @@ void aramaYap(TForm1& form)
 // Key filter of the search box: cleans what was typed or pasted and keeps the cursor.
 void araeditKeyPress(TForm1& form, const QString& metin)
 {
-    const QString temiz = AramaMetniTemizle(metin);
+    const QString temiz = AramaMetniSinirla(AramaMetniTemizle(metin));
     if (temiz == metin) return;
     QLineEdit* kutu = form.araedit;
     const int imlec = kutu->cursorPosition();
@@ -215,6 +225,23 @@ QString AramaMetniTemizle(const QString& metin)
     return sonuc;
 }
 
+QString AramaMetniSinirla(const QString& metin)
+{
+    if (static_cast<std::size_t>(metin.toUtf8().size()) <= protocol::kMaxSearchTextBytes) return metin;
+    QString sonuc;
+    std::size_t bayt = 0;
+    for (qsizetype i = 0; i < metin.size();) {
+        // A surrogate pair is one character of four bytes.
+        const qsizetype uzunluk = metin.at(i).isHighSurrogate() && i + 1 < metin.size() ? 2 : 1;
+        const QString karakter = metin.mid(i, uzunluk);
+        bayt += static_cast<std::size_t>(karakter.toUtf8().size());
+        if (bayt > protocol::kMaxSearchTextBytes) break;
+        sonuc += karakter;
+        i += uzunluk;
+    }
+    return sonuc;
+}
+
 namespace {
 
 std::mutex aramaCagrisiKilidi;
@@ -255,7 +282,7 @@ StokAramaCagrisi StokAramaCagrisiAyarla(StokAramaCagrisi cagri)
 }
 
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
-                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir)
+                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir, QString* sunucuHatasi)
 {
     StokAramaCagrisi cagri;
     {
@@ -281,6 +308,9 @@ bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, 
             }
             listeyeYukle(stok, std::move(tablo), sayiBildir);
         });
+    } catch (const protocol::ServerError& hata) {
+        if (sunucuHatasi) *sunucuHatasi = QString::fromUtf8(hata.what());
+        basarili = false;
     } catch (...) {
         basarili = false;
     }
@@ -345,7 +375,7 @@ void SpeedButton1Click(TForm1& form)
 void StokAra(TForm1& form, const QString& metin)
 {
     if (!form.araedit->isEnabled()) return;
-    form.araedit->setText(AramaMetniTemizle(metin));
+    form.araedit->setText(AramaMetniSinirla(AramaMetniTemizle(metin)));
     SpeedButton2Click(form);
 }
 

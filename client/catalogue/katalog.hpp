@@ -44,12 +44,18 @@ void SpeedButton1Click(TForm1& form);
 // text upper case (plain "i" becomes "I"), so a search text never holds Turkish letters.
 QString AramaMetniTemizle(const QString& metin);
 
+// The search text cut to what the server takes (kMaxSearchTextBytes of UTF-8), never in
+// the middle of a character.
+QString AramaMetniSinirla(const QString& metin);
+
 // The background step of the search: StokAraGetir with `kod` and `bilgi` on a clone of
 // `bagc` (retries, no message), the answer loaded whole into `stok`, VAT added to
 // LISTEFIYAT1 and the float columns formatted. `sayiBildir` hears the row count (for the
-// tab caption). True on failure; a failed search leaves `stok` empty.
+// tab caption). True on failure; a failed search leaves `stok` empty. A search the server
+// refused puts the server's text into `sunucuHatasi` (the connection was fine).
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
-                   data::TClientDataSet& stok, const std::function<void(int)>& sayiBildir = {});
+                   data::TClientDataSet& stok, const std::function<void(int)>& sayiBildir = {},
+                   QString* sunucuHatasi = nullptr);
 
 // The server call of a search, StokAraGetir unless replaced: benchmarks feed answers of
 // sizes the server's result limit never gives through the same path. Returns the call it

@@ -29,34 +29,33 @@
 #include "app/utils.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/protocol/error.hpp"
+#include "durnak/protocol/pricing.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {
 
 using data::DisplayLocale;
 using data::FormatFloat;
-using data::IkiHaneYuvarla;
 using data::kParaFormati;
 
 IndirimSonucu IndirimUygula(double brut, double ind1, double ind2, double ind3, double ind4)
 {
-    double g = brut;
-    for (double oran : {ind1, ind2, ind3, ind4})
-        if (oran > 0) g -= g * oran / 100.0;
-    return {g, brut - g};
+    const double net = protocol::discounted(brut, {ind1, ind2, ind3, ind4});
+    return {net, brut - net};
 }
 
 TutarSonucu TutarHesaplaDegerleri(double birimFiyat, int adet, double kdvOran, const std::array<double, 4>& oranlar)
 {
+    // The server's own rule, so that the preview is the line it will store.
+    const protocol::LineAmounts satir = protocol::lineAmounts(adet, birimFiyat, oranlar, kdvOran);
     TutarSonucu s;
-    s.brut = birimFiyat * adet;
-    const IndirimSonucu ind = IndirimUygula(s.brut, oranlar[0], oranlar[1], oranlar[2], oranlar[3]);
-    s.indirim = ind.indirim;
-    s.net = IkiHaneYuvarla(ind.net);
-    // A quantity of 0 has no unit price: 0 rather than a division by zero.
-    s.netBirim = adet == 0 ? 0.0 : IkiHaneYuvarla(s.net / adet);
-    s.kdvDahil = IkiHaneYuvarla(s.netBirim * (1.0 + kdvOran / 100.0));
-    s.genelTutar = IkiHaneYuvarla(s.kdvDahil * adet);
+    s.brut = satir.gross;
+    s.indirim = satir.discount;
+    s.net = satir.net;
+    // A quantity of 0 is no line: no unit price either.
+    s.netBirim = adet == 0 ? 0.0 : satir.netUnit;
+    s.kdvDahil = protocol::grossUnitPrice(s.netBirim, kdvOran);
+    s.genelTutar = satir.total;
     return s;
 }
 
@@ -276,7 +275,10 @@ void Tstokayarinti::kur()
 
     connect(ParcaliTus1, &QPushButton::clicked, this, &Tstokayarinti::tamam);
     connect(ParcaliTus2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    // The box's own text: a quantity still being typed (0, say) is previewed as well.
+    // Every change of the quantity: stepping (arrows, Up/Down, wheel) sets the value while the
+    // box writes its text with its signals blocked, and a quantity still being typed (0, say)
+    // changes only the text.
+    connect(adet, &QSpinBox::valueChanged, this, [this] { TutarHesapla(); });
     connect(adet->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [this] { TutarHesapla(); });
 
     setTabOrder(adet, birimfiyat);
@@ -459,7 +461,10 @@ bool StokResmiAl(TForm1& form, int stokno, TResimKutusu* resim)
         return false;
     }
     if (!baytlar || !resim) return false;
-    return resim->Yukle(*baytlar, "JPEG");
+    if (resim->Yukle(*baytlar, "JPEG")) return true;
+    // Bytes of the stated length that are no picture: said like any other error here.
+    QMessageBox::critical(&form, QString(), QString::fromUtf8(kResimCozulemedi));
+    return false;
 }
 
 } // namespace durnak::client

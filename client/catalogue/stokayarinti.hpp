@@ -50,15 +50,15 @@ IndirimSonucu IndirimUygula(double brut, double ind1, double ind2, double ind3, 
 
 struct TutarSonucu {
     double brut = 0;        // unit price x quantity
-    double indirim = 0;     // indtutar
-    double net = 0;         // rounded net of the line
-    double netBirim = 0;    // rounded net unit price; 0 for a quantity of 0
-    double kdvDahil = 0;    // kdvdahiltutar: rounded VAT-inclusive net unit price
-    double genelTutar = 0;  // geneltutar: rounded kdvDahil x quantity
+    double indirim = 0;     // indtutar: brut - net
+    double net = 0;         // quantity x net unit price
+    double netBirim = 0;    // discounted unit price; 0 for a quantity of 0
+    double kdvDahil = 0;    // kdvdahiltutar: VAT-inclusive net unit price
+    double genelTutar = 0;  // geneltutar: net plus its VAT, the line's total
 };
 
-// The dialog's arithmetic: the line total is the rounded VAT-inclusive unit price times
-// the quantity, not the rounded total of unrounded prices.
+// The dialog's arithmetic: the amounts the server stores for such a line (protocol/pricing),
+// every one rounded to kuruş, so the preview and the basket never differ.
 TutarSonucu TutarHesaplaDegerleri(double birimFiyat, int adet, double kdvOran, const std::array<double, 4>& oranlar);
 
 // The quantity a text of the quantity box stands for: its whole number, or 1 (the
@@ -211,10 +211,13 @@ private:
     bool kapandi_ = false;
 };
 
+inline const char* const kResimCozulemedi = "EResimHatasi: Stok resmi açılamadı: geçerli bir JPEG resmi değil.";
+
 // Fetches the picture of `stokno` through the application server (ResimVer5) on the main
 // window's shared connection into `resim`. On a connection failure the connection message
 // is shown and the picture stays; a stream whose length differs from the stated one is
-// ignored; any other error shows its kind and text. True when a picture was put in.
+// ignored; a picture that does not decode (kResimCozulemedi) and any other error show
+// their kind and text. True when a picture was put in.
 bool StokResmiAl(TForm1& form, int stokno, TResimKutusu* resim);
 
 } // namespace durnak::client

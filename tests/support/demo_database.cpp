@@ -222,23 +222,26 @@ void executeSql(const std::string& db, const std::string& sql)
 {
     if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
         PGconn* conn = PQconnectdb(db.c_str());
-        PGresult* r = PQexec(conn, sql.c_str());
-        const auto status = PQresultStatus(r);
+        PGresult* r = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql.c_str()) : nullptr;
+        const bool ok = r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
         const std::string why = PQerrorMessage(conn);
         PQclear(r);
         PQfinish(conn);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error(sql + ": " + why);
+        if (!ok) throw std::runtime_error("sql on " + db + ": " + why);
         return;
     }
     sqlite3* handle = nullptr;
-    sqlite3_open(db.c_str(), &handle);
-    sqlite3_busy_timeout(handle, 10000);
+    if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) {
+        sqlite3_close(handle);
+        throw std::runtime_error("cannot open " + db);
+    }
+    sqlite3_busy_timeout(handle, 5000);
     char* error = nullptr;
-    const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
-    const std::string text = error ? error : "";
+    const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
+    const std::string why = error ? error : "";
     sqlite3_free(error);
     sqlite3_close(handle);
-    if (rc != SQLITE_OK) throw std::runtime_error(sql + ": " + text);
+    if (result != SQLITE_OK) throw std::runtime_error("sql on " + db + ": " + why);
 }
 
 } // namespace durnak::testing

@@ -6,32 +6,11 @@
 
 namespace durnak::server::domain {
 
-double roundMoney(double value)
-{
-    if (!std::isfinite(value)) return 0;
-    // 15 significant digits recover the decimal the value was written as.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    const double decimal = std::strtod(text, nullptr);
-    const double scaled = decimal * 100;
-    // A nudge far below a kuruş puts halves that binary cannot hold back on the half.
-    const double rounded = std::round(scaled + std::copysign(1e-7, scaled));
-    const double result = rounded / 100;
-    return result == 0 ? 0 : result;  // no "-0,00"
-}
-
 bool validDiscounts(const Discounts& rates)
 {
     for (double r : rates)
         if (!std::isfinite(r) || r < 0 || r > 100) return false;
     return true;
-}
-
-double cascadedNet(double listPrice, const Discounts& rates)
-{
-    double net = listPrice;
-    for (double r : rates) net *= 1 - r / 100;
-    return roundMoney(net);
 }
 
 namespace {
@@ -58,7 +37,7 @@ std::string discountText(const Discounts& rates)
 {
     std::size_t last = rates.size();
     while (last > 0 && rates[last - 1] == 0) --last;
-    if (last == 0) return "0";
+    if (last == 0) return {};
     std::string text;
     for (std::size_t i = 0; i < last; ++i) {
         if (i) text += '+';
@@ -78,21 +57,9 @@ ItemPrice priceItem(double listPrice, double campaignPrice, bool campaignItem, d
     p.unitPrice = onCampaign ? p.campaignPrice : p.listPrice;
     p.rates = onCampaign ? Discounts{} : customerRates;
     p.netPrice = cascadedNet(p.unitPrice, p.rates);
-    p.grossPrice = roundMoney(p.netPrice * (1 + vatRate / 100));
+    p.grossPrice = grossUnitPrice(p.netPrice, vatRate);
     p.discountText = discountText(p.rates);
     return p;
-}
-
-LineAmounts lineAmounts(double qty, double unitPrice, const Discounts& rates, double vatRate)
-{
-    LineAmounts a;
-    a.gross = roundMoney(qty * unitPrice);
-    a.netUnit = cascadedNet(unitPrice, rates);
-    a.net = roundMoney(qty * a.netUnit);
-    a.discount = roundMoney(a.gross - a.net);
-    a.vat = roundMoney(a.net * vatRate / 100);
-    a.total = roundMoney(a.net + a.vat);
-    return a;
 }
 
 bool validQuantity(double qty)

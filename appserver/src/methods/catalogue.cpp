@@ -13,7 +13,7 @@ namespace {
 
 using protocol::Value;
 
-constexpr std::size_t kMaxSearchText = 200;
+constexpr std::size_t kMaxSearchText = protocol::kMaxSearchTextBytes;
 constexpr int kListCap = 2000;  // new and campaign lists
 
 // Discounts of the customer a call acts for; none before a customer is picked (0).

@@ -168,9 +168,11 @@ void appendStockRow(protocol::Table& table, const soci::row& row, const domain::
     const auto price = domain::priceItem(real(row, 19), real(row, 20), integer(row, 21) != 0, vat, rates);
     const double effective =
         price.unitPrice > 0 ? domain::roundMoney(100 * (1 - price.netPrice / price.unitPrice)) : 0;
-    // The stock list adds VAT to LISTEFIYAT1 itself; the new-items list shows it as it comes.
-    const double listShown =
-        list == StockList::NewItems ? domain::roundMoney(price.listPrice * (1 + vat / 100)) : price.listPrice;
+    // Every tab shows an item's list price with VAT: the stock list adds it to LISTEFIYAT1
+    // itself, the new-items list shows LISTEFIYAT1 and the campaign list ESKIFIYAT as they come.
+    const double listWithVat = domain::grossUnitPrice(price.listPrice, vat);
+    const double listShown = list == StockList::NewItems ? listWithVat : price.listPrice;
+    const double formerShown = list == StockList::Campaign ? listWithVat : price.listPrice;
 
     RowWriter w(table);
     w.integer(integer(row, 0)).text(text(row, 1)).integer(integer(row, 0)).text(text(row, 2)).text(text(row, 3));
@@ -178,7 +180,7 @@ void appendStockRow(protocol::Table& table, const soci::row& row, const domain::
     w.text(text(row, 9)).text(text(row, 10)).text(text(row, 11)).text(text(row, 12)).text(text(row, 9));
     w.text(text(row, 13)).text(text(row, 14)).text(text(row, 15)).text(text(row, 16)).text(text(row, 17));
     w.real(vat).real(price.unitPrice).real(listShown).real(price.campaignPrice);
-    w.real(price.listPrice).real(price.netPrice).real(price.grossPrice).text(price.discountText);
+    w.real(formerShown).real(price.netPrice).real(price.grossPrice).text(price.discountText);
     w.real(effective).real(price.rates[0]).real(price.rates[1]).real(price.rates[2]);
     w.real(price.rates[3]).integer(price.campaign).integer(integer(row, 22) != 0 ? 1 : 0).integer(integer(row, 23));
     w.integer(integer(row, 24) != 0 ? 1 : 0).real(real(row, 25)).real(real(row, 26)).real(real(row, 27));

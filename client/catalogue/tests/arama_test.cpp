@@ -187,6 +187,65 @@ private slots:
         QVERIFY(!f.gifstokara->isVisible());
     }
 
+    // The search box holds no more than the server takes: 200 bytes of UTF-8, cut between
+    // characters, whether typed, pasted or handed over.
+    void aramaMetniSiniri_data()
+    {
+        QTest::addColumn<QString>("metin");
+        QTest::addColumn<QString>("kalan");
+        const QString euro = QString(QChar(0x20AC));  // 3 bytes
+        const QString gulen = QString::fromUcs4(U"\U0001F600");  // 4 bytes, two UTF-16 units
+        QTest::newRow("short stays") << QStringLiteral("SANZIMAN") << QStringLiteral("SANZIMAN");
+        QTest::newRow("exactly 200 stays") << QString(200, u'A') << QString(200, u'A');
+        QTest::newRow("250 ASCII to 200") << QString(250, u'A') << QString(200, u'A');
+        QTest::newRow("three-byte letters: 66 fit") << euro.repeated(100) << euro.repeated(66);
+        QTest::newRow("no letter cut in half") << QString(199, u'A') + euro << QString(199, u'A');
+        QTest::newRow("surrogate pairs stay whole") << gulen.repeated(60) << gulen.repeated(50);
+    }
+    void aramaMetniSiniri()
+    {
+        QFETCH(QString, metin);
+        QFETCH(QString, kalan);
+        QCOMPARE(AramaMetniSinirla(metin), kalan);
+    }
+
+    // Through the box: typing past the limit stops at it, and such a search is answered
+    // (the server takes what the box holds).
+    void aramaKutusuSunucununAldigiKadar()
+    {
+        Ortam o;
+        TForm1& f = *o.form;
+        f.araedit->setFocus();
+        durnak::testler::yaz(f.araedit, QString(230, u'x'));
+        QCOMPARE(f.araedit->text(), QString(200, u'X'));
+        StokAra(f, QString(90, QChar(0x20AC)));
+        QCOMPARE(f.araedit->text().toUtf8().size(), 198);
+        QTRY_VERIFY_WITH_TIMEOUT(o.aramaBitti(), kBekleme);
+        QCOMPARE(sekmeBasligi(f, f.sstoklistesi), QStringLiteral("0=Stok Listesi"));
+    }
+
+    // A search the server refuses says why, with the server's text, not as a connection
+    // failure; the list is emptied as after any failed search.
+    void reddedilenAramaNedeniniSoyler()
+    {
+        Ortam o;
+        TForm1& f = *o.form;
+        StokAra(f, QStringLiteral("SANZIMAN"));
+        QTRY_VERIFY_WITH_TIMEOUT(o.aramaBitti(), kBekleme);
+        QVERIFY(f.stok.RecordCount() > 0);
+
+        f.sbilgi.FCARINO = 999999;  // no customer of this session
+        GorulenMesaj mesaj;
+        durnak::testler::mesajiCevapla(mesaj, [](QMessageBox& k) { durnak::testler::dugmeyeBas(k, "Tamam"); });
+        StokAra(f, QStringLiteral("SANZIMAN"));
+        QTRY_VERIFY_WITH_TIMEOUT(o.aramaBitti() && mesaj.goruldu, kBekleme);
+        QVERIFY2(mesaj.metin != QString::fromUtf8(kBaglantiKurulamiyor), qPrintable(mesaj.metin));
+        QVERIFY2(mesaj.metin.contains(QStringLiteral("999999")), qPrintable(mesaj.metin));
+        QCOMPARE(mesaj.baslik, MesajBasligi(mtError));
+        QCOMPARE(f.stok.RecordCount(), 0);
+        QCOMPARE(sekmeBasligi(f, f.sstoklistesi), QStringLiteral("Stok Listesi"));
+    }
+
     // Each showing of "Yeni Stoklar" loads the list again: an item made new in between
     // appears on the second showing. A failed load keeps the rows and the caption.
     void yeniStoklar()
@@ -226,7 +285,7 @@ private slots:
     }
 
     // The campaign list: caption "<n>=Kampanyalı", the campaign price in FIYAT and the former
-    // list price in ESKIFIYAT with the money format.
+    // list price in ESKIFIYAT with the money format, with VAT as the other lists show it.
     void kampanyaliStoklar()
     {
         Ortam o;
@@ -241,7 +300,7 @@ private slots:
         QVERIFY(satir >= 0);
         QCOMPARE(f.cxkampanyali->gridModel()->sourceDisplayText(satir, QStringLiteral("FIYAT")), QStringLiteral("40,00"));
         QCOMPARE(f.cxkampanyali->gridModel()->sourceDisplayText(satir, QStringLiteral("ESKIFIYAT")),
-                 QStringLiteral("50,00"));
+                 QStringLiteral("59,00"));  // 50 with 18 % VAT
         QCOMPARE(f.cxkampanyali->model()->rowCount(), n);
     }
 };

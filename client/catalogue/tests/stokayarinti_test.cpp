@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QBuffer>
+#include <QWheelEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,10 +93,14 @@ private slots:
                                                      << 10.0 << "11,80" << "35,40";
         QTest::newRow("quantity 0") << 10.0 << "0" << 18.0 << QList<double>{10, 0, 0, 0} << "0,00" << 0.0 << "0,00"
                                     << "0,00";
-        // The total is the rounded VAT-inclusive unit price times the quantity (3 x 0,39), not
-        // the rounded VAT-inclusive net of the line (1,00 x 1,18).
-        QTest::newRow("rounded unit price times quantity") << 0.3333 << "3" << 18.0 << QList<double>{0, 0, 0, 0}
-                                                           << "0,00" << 0.33 << "0,39" << "1,17";
+        // What the basket stores for the line: the net unit price rounded first (8,56), the
+        // quantity's net (25,68) plus its VAT (5,14) is the total, not 3 x 10,27 = 30,81.
+        QTest::newRow("10,01 x 3, 10+5, VAT 20: as stored") << 10.01 << "3" << 20.0 << QList<double>{10, 5, 0, 0}
+                                                             << "4,35" << 8.56 << "10,27" << "30,82";
+        // A unit price of more than two decimals: the line is 3 x 0,33 net, so 0,01 of the
+        // gross 1,00 is no longer there, as the stored line says.
+        QTest::newRow("unit price below a kuruş") << 0.3333 << "3" << 18.0 << QList<double>{0, 0, 0, 0}
+                                                  << "0,01" << 0.33 << "0,39" << "1,17";
         QTest::newRow("negative rate skipped") << 50.0 << "2" << 0.0 << QList<double>{-20, 0, 0, 0} << "0,00"
                                                << 50.0 << "50,00" << "100,00";
         QTest::newRow("thousands") << 1234.5 << "10" << 20.0 << QList<double>{10, 0, 0, 0} << "1.234,50" << 1111.05
@@ -119,6 +125,43 @@ private slots:
         QTEST(d.Sonuc().netBirim, "netBirim");
         QTEST(d.kdvdahiltutar->text(), "kdvDahil");
         QTEST(d.geneltutar->text(), "tutar");
+    }
+
+    // Every way the quantity changes recomputes the amounts: the spin arrows (stepBy), Up and
+    // Down, the wheel and typing.
+    void adetDegisinceTutarlarIzler()
+    {
+        Tstokayarinti d;
+        d.kdvoran = 20;
+        d.ind1 = 10;
+        d.SetBirimFiyat(100);
+        goster(d);
+        QLineEdit* kutu = d.adet->findChild<QLineEdit*>();
+        auto gorulen = [&] { return QStringList{d.indtutar->text(), d.kdvdahiltutar->text(), d.geneltutar->text()}; };
+        QCOMPARE(gorulen(), (QStringList{"10,00", "108,00", "108,00"}));
+
+        d.adet->stepBy(1);
+        QCOMPARE(d.adet->value(), 2);
+        QCOMPARE(gorulen(), (QStringList{"20,00", "108,00", "216,00"}));
+
+        QTest::keyClick(kutu, Qt::Key_Up);
+        QCOMPARE(d.adet->value(), 3);
+        QCOMPARE(gorulen(), (QStringList{"30,00", "108,00", "324,00"}));
+        QTest::keyClick(kutu, Qt::Key_Down);
+        QCOMPARE(gorulen(), (QStringList{"20,00", "108,00", "216,00"}));
+
+        const QPointF orta(d.adet->width() / 2.0, d.adet->height() / 2.0);
+        QWheelEvent teker(orta, d.adet->mapToGlobal(orta), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(d.adet, &teker);
+        QCOMPARE(d.adet->value(), 3);
+        QCOMPARE(gorulen(), (QStringList{"30,00", "108,00", "324,00"}));
+
+        kutu->selectAll();
+        QTest::keyClicks(kutu, QStringLiteral("5"));
+        QCOMPARE(gorulen(), (QStringList{"50,00", "108,00", "540,00"}));
+        d.adet->setValue(4);
+        QCOMPARE(gorulen(), (QStringList{"40,00", "108,00", "432,00"}));
     }
 
     void adetMetniTamSayiDegilse1Sayilir()
@@ -323,6 +366,18 @@ private slots:
         QVERIFY(!StokResmiAl(form, resimsiz, bos.Image1));
         QVERIFY(bos.Image1->YerTutucu());
         QVERIFY(!form.bagc.Connected());
+
+        // Stored bytes that are no JPEG: a message says so, the placeholder stays.
+        durnak::testing::executeSql(secenek.dbPath, "UPDATE stock_pictures SET jpeg = X'" +
+                                                    QByteArray(2000, 'A').toHex().toStdString() +
+                                                    "' WHERE stokno = " + std::to_string(resimli));
+        GorulenMesaj bozukMesaj;
+        durnak::testler::tamamla(bozukMesaj);
+        Tstokayarinti bozuk(&form);
+        QVERIFY(!StokResmiAl(form, resimli, bozuk.Image1));
+        QVERIFY(bozukMesaj.goruldu);
+        QCOMPARE(bozukMesaj.metin, QString::fromUtf8(kResimCozulemedi));
+        QVERIFY(bozuk.Image1->YerTutucu());
 
         // The same picture from the web endpoint's picture service.
         Tstokayarinti web(&form);

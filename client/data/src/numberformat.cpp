@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "durnak/protocol/pricing.hpp"
 #include "durnak/protocol/table.hpp"
 
 namespace durnak::data {
@@ -296,15 +297,11 @@ bool ParseLocaleNumber(const QString& text, const QLocale& locale, double& value
     return true;
 }
 
-double IkiHaneYuvarla(double value, const QLocale& locale)
+double IkiHaneYuvarla(double value, const QLocale&)
 {
-    QString text = FormatFloat(kYuvarlamaFormati, value, locale);
-    for (const QChar c : locale.groupSeparator())
-        text.remove(c);
-    double result = 0;
-    if (!ParseLocaleNumber(text, locale, result))
-        return value;  // INF/NAN: nothing to round
-    return result;
+    if (!std::isfinite(value))
+        return value;  // nothing to round
+    return protocol::roundMoney(value);
 }
 
 } // namespace durnak::data

@@ -14,6 +14,10 @@ namespace durnak::protocol {
 
 constexpr std::string_view kServerClass = "TServerMethods1";
 
+// The longest search text StokAraGetir takes, in UTF-8 bytes; the client's search box holds
+// no more.
+constexpr std::size_t kMaxSearchTextBytes = 200;
+
 struct ParamSpec {
     std::string_view name;
     Kind kind;

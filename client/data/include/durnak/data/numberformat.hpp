@@ -10,7 +10,7 @@ namespace durnak::data {
 // The program's number patterns. Digits are ASCII; the separators come from the locale.
 inline const QString kParaFormati = QStringLiteral("#,###,##0.00");      // money, float columns
 inline const QString kIkiBasamakFormati = QStringLiteral("#,###,##00.00");  // some totals: 5 -> 05,00
-inline const QString kYuvarlamaFormati = QStringLiteral("#,###,##.00");   // IkiHaneYuvarla only
+inline const QString kYuvarlamaFormati = QStringLiteral("#,###,##.00");   // no integer digit below 1: 0,5 -> ,50
 inline const QString kUcHaneFormati = QStringLiteral("#,###,##.000");     // stock detail
 
 // Locale used for every number shown to the user: the system's, or Turkish where the
@@ -33,8 +33,9 @@ QString FixedToString(std::int64_t scaled, const QLocale& locale = DisplayLocale
 // decimal point, no grouping.
 QString FloatToString(double value, const QLocale& locale = DisplayLocale());
 
-// Rounds to two decimals the way the program always has: format with "#,###,##.00", drop the
-// group separators, read the text back with the locale.
+// Rounds to two decimals, halves away from zero on the value's decimal form: the money rule
+// the server stores with (protocol/pricing), so "#,###,##.00" written and read back in any
+// locale gives the same value. INF and NAN stay as they are.
 double IkiHaneYuvarla(double value, const QLocale& locale = DisplayLocale());
 
 // Reads a number written with the locale's separators (group separators allowed, a missing
