@@ -10,6 +10,7 @@ Migration migration0002Domain();
 Migration migration0010Web();
 Migration migration0020Sessions();
 Migration migration0021SigninThrottle();
+Migration migration0030Ordering();
 
 const std::vector<Migration>& schemaMigrations()
 {
@@ -19,6 +20,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0010Web(),
         migration0020Sessions(),
         migration0021SigninThrottle(),
+        migration0030Ordering(),
     };
     return all;
 }
