@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -285,6 +287,29 @@ TEST_F(OrderingTest, ReorderPutsTheLinesInAtTodaysPricesAndListsWhatCannotBeHad)
     const auto other = static_cast<std::int32_t>(q("SELECT MIN(id) FROM orders WHERE carino = 1002"));
     EXPECT_THROW(call("SiparisTekrarla", {session(), Value(kDemoCustomer), Value(other), Value(3), Value(""), Value()}),
                  protocol::ServerError);
+}
+
+// A database from before the index: the server's upgrade fills it from the stored catalogue.
+TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
+{
+    if (testingOnPostgres()) GTEST_SKIP() << "the upgrade is the same SQL; the test edits a SQLite file";
+    const std::string db = seededDatabaseCopy();
+    const long long indexed = queryInt(db, "SELECT COUNT(*) FROM stock_oem");
+    ASSERT_GT(indexed, 0);
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys;"
+                           " DELETE FROM schema_version WHERE version = 30;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+    ServerProcess server(withDatabase(db));
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM stock_oem"), indexed);
+    const auto t = callMethod(server.port(), "MuadilVer", {Value(std::int32_t{1}), protocol::toValue(demoSession())})
+                       .back()
+                       .takeTable();
+    EXPECT_GE(t.rowCount(), 2u);  // the demo's first item has two equivalents
 }
 
 } // namespace
