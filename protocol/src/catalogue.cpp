@@ -112,6 +112,11 @@ const std::vector<MethodSpec>& methodCatalogue()
         {"ParvelaVer", {}, Kind::Stream, "", false},
         {"SiparisAlinirmi", {{"carino", Kind::Int32, false}}, Kind::String, "", false},
         {"CariVadeGunGecmismiBul", {{"carino", Kind::Int32, false}}, Kind::String, "", true},
+        // Ordering from lists (ours, after the original interface).
+        {"MuadilVer", {{"stokno", Kind::Int32, false}, {"bilgi", Kind::Record, false, "baglantiu.TSonucBilgisi"}}, Kind::DataPacket, "", true},
+        {"HizliSiparisEslestir", {{"satirlar", Kind::JsonArray, false}, {"bilgi", Kind::Record, false, "baglantiu.TSonucBilgisi"}}, Kind::DataPacket, "", true},
+        {"SepetTopluEkle", {{"bilgim", Kind::Record, false, "baglantiu.TSonucBilgisi"}, {"carino", Kind::Int32, false}, {"satirlar", Kind::JsonArray, false}, {"anahtar", Kind::String, false}, {"verenid", Kind::Int32, false}}, Kind::Table, "", true},
+        {"SiparisTekrarla", {{"bilgi", Kind::Record, false, "baglantiu.TSonucBilgisi"}, {"carino", Kind::Int32, false}, {"idnosu", Kind::Int32, false}, {"verenid", Kind::Int32, false}, {"anahtar", Kind::String, false}, {"eklenen", Kind::Int32, true}}, Kind::DataPacket, "", true},
     };
     return methods;
 }

@@ -114,6 +114,8 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
             int durum = get("DURUM").empty() ? 1 : static_cast<int>(number(get("DURUM"), recordLine, "DURUM"));
             int isNew = get("YENI") == "1" ? 1 : 0;
             int isCampaign = get("KAMPANYA") == "1" || campaign > 0 ? 1 : 0;
+            // A passive item stays for the orders that name it but is no longer sold.
+            int active = get("AKTIF") == "0" ? 0 : 1;
             if (vat > 100 || durum > 5)
                 throw std::runtime_error("satır " + std::to_string(recordLine) + ": KDV 0-100, DURUM 0-5 olmalı");
 
@@ -122,20 +124,20 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
             if (sql.got_data()) {
                 sql << "UPDATE stock SET name = :n, oem1 = :o1, oem2 = :o2, oem3 = :o3, oem4 = :o4, barcode = :b,"
                        " make = :m, model = :mo, main_group = :g, unit = :u, vat = :v, list_price = :p,"
-                       " campaign_price = :cp, durum = :d, is_new = :y, is_campaign = :k WHERE stokno = :s",
+                       " campaign_price = :cp, durum = :d, is_new = :y, is_campaign = :k, active = :a WHERE stokno = :s",
                     soci::use(name), soci::use(oem1), soci::use(oem2), soci::use(oem3), soci::use(oem4),
                     soci::use(barcode), soci::use(make), soci::use(model), soci::use(group), soci::use(unit),
                     soci::use(vat), soci::use(price), soci::use(campaign), soci::use(durum), soci::use(isNew),
-                    soci::use(isCampaign), soci::use(stokno);
+                    soci::use(isCampaign), soci::use(active), soci::use(stokno);
                 ++result.updated;
             } else {
                 sql << "INSERT INTO stock (code, name, oem1, oem2, oem3, oem4, pkod, barcode, make, model,"
-                       " main_group, unit, vat, list_price, campaign_price, durum, is_new, is_campaign)"
-                       " VALUES (:c, :n, :o1, :o2, :o3, :o4, :o1b, :b, :m, :mo, :g, :u, :v, :p, :cp, :d, :y, :k)",
+                       " main_group, unit, vat, list_price, campaign_price, durum, is_new, is_campaign, active)"
+                       " VALUES (:c, :n, :o1, :o2, :o3, :o4, :o1b, :b, :m, :mo, :g, :u, :v, :p, :cp, :d, :y, :k, :a)",
                     soci::use(code), soci::use(name), soci::use(oem1), soci::use(oem2), soci::use(oem3),
                     soci::use(oem4), soci::use(oem1), soci::use(barcode), soci::use(make), soci::use(model),
                     soci::use(group), soci::use(unit), soci::use(vat), soci::use(price), soci::use(campaign),
-                    soci::use(durum), soci::use(isNew), soci::use(isCampaign);
+                    soci::use(durum), soci::use(isNew), soci::use(isCampaign), soci::use(active);
                 stokno = server::dialect::lastInsertId(sql);
                 ++result.inserted;
             }

@@ -1,6 +1,8 @@
 #include "admin/seed.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -131,6 +133,14 @@ std::string oemNumber(Rng& rng)
     return text;
 }
 
+// An OEM number with its blanks written as `separator`, letters in lower case.
+std::string oemSpelling(const std::string& oem, char separator)
+{
+    std::string out;
+    for (char c : oem) out += c == ' ' ? separator : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 std::string dayText(int daysAgo, int hour = 10)
 {
     // Relative to today so the demo data is recent enough to show. Days ahead (negative
@@ -257,6 +267,7 @@ void seedCatalogue(soci::session& sql, Rng& rng, const SeedOptions& options, std
     std::discrete_distribution<int> durum({5, 70, 8, 8, 5, 4});
     const std::string oldDay = dayText(400), recentDay = dayText(5);
     const auto dialect = server::dialectOf(sql);
+    std::string groupOem;
     for (std::size_t i = 1; i <= options.items; ++i) {
         const auto& kind = kParts[std::uniform_int_distribution<std::size_t>(0, kParts.size() - 1)(rng)];
         r.stokno = static_cast<long long>(i);
@@ -271,7 +282,10 @@ void seedCatalogue(soci::session& sql, Rng& rng, const SeedOptions& options, std
         r.oem1 = oemNumber(rng);
         r.oem2 = i % 2 ? oemNumber(rng) : "";
         r.oem3 = i % 7 == 0 ? oemNumber(rng) : "";
-        r.oem4 = "";
+        // Equivalents: every tenth group of three items shares an OEM number, written the way
+        // different makers write it.
+        if (i % 10 == 1) groupOem = r.oem1;
+        r.oem4 = i % 10 == 2 ? oemSpelling(groupOem, '-') : i % 10 == 3 ? oemSpelling(groupOem, '.') : "";
         r.pkod = r.oem1;
         r.dpkod = "";
         r.makerCode = std::string(kind.prefix) + std::to_string(100000 + (i * 7919) % 900000);
@@ -287,6 +301,15 @@ void seedCatalogue(soci::session& sql, Rng& rng, const SeedOptions& options, std
         r.campaign = r.isCampaign ? domain::roundMoney(r.list * 0.8) : 0;
         r.durum = durum(rng);
         r.remaining = r.durum == 0 ? 0 : std::uniform_int_distribution<int>(1, 120)(rng);
+        // A few items out of stock whose equivalent is on the shelf (after every draw, so the
+        // rest of the demo data stays as it was).
+        if (i % 50 == 1) {
+            r.durum = 0;
+            r.remaining = 0;
+        } else if (i % 50 == 2) {
+            r.durum = 1;
+            r.remaining = std::max(r.remaining, 5.0);
+        }
         createdAt = r.isNew ? recentDay : oldDay;
         insert.execute(true);
         indexer.index(r.stokno, {r.code, r.name, r.otherName, r.oem1, r.oem2, r.oem3, r.oem4, r.pkod, r.makerCode,

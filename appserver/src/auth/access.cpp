@@ -89,6 +89,11 @@ const std::map<std::string, Rule, std::less<>>& rules()
         {"BalonGetir", {false, false, {{0, A::Record}}}},
         {"MobilCariBilgisiGetir", {false, false, {{1, A::Workstation}}}},
         {"MailGonserCariNormal", {false, false, {{0, A::Workstation}}}},
+
+        {"MuadilVer", {false, false, {{1, A::Record}}}},
+        {"HizliSiparisEslestir", {false, false, {{1, A::Record}}}},
+        {"SepetTopluEkle", {false, false, {{0, A::Record}, {1, A::Customer}, {4, A::EnteredBy}}}},
+        {"SiparisTekrarla", {false, false, {{0, A::Record}, {1, A::Customer}, {2, A::Order}, {3, A::EnteredBy}}}},
         // Every other method of the catalogue (pictures, banners, cargo lists, ...) needs a
         // session and names nothing that belongs to a customer.
     };

@@ -11,18 +11,32 @@ namespace durnak::server::domain {
 struct StockIndexer::Statements {
     long long stokno = 0;
     std::string key, codes, words;
-    soci::statement deleteCodes, deleteSearch, insertCode, insertSearch;
+    soci::statement deleteCodes, deleteSearch, deleteOem, insertCode, insertSearch, insertOem;
 
     explicit Statements(soci::session& sql)
         : deleteCodes((sql.prepare << "DELETE FROM stock_codes WHERE stokno = :n", soci::use(stokno))),
           deleteSearch((sql.prepare << "DELETE FROM stock_search WHERE rowid = :n", soci::use(stokno))),
+          deleteOem((sql.prepare << "DELETE FROM stock_oem WHERE stokno = :n", soci::use(stokno))),
           insertCode((sql.prepare << "INSERT INTO stock_codes (key, stokno) VALUES (:k, :n) ON CONFLICT DO NOTHING", soci::use(key),
                       soci::use(stokno))),
           insertSearch((sql.prepare << "INSERT INTO stock_search (rowid, codes, words) VALUES (:n, :c, :w)",
-                        soci::use(stokno), soci::use(codes), soci::use(words)))
+                        soci::use(stokno), soci::use(codes), soci::use(words))),
+          insertOem((sql.prepare << "INSERT INTO stock_oem (key, stokno) VALUES (:k, :n) ON CONFLICT DO NOTHING",
+                     soci::use(key), soci::use(stokno)))
     {
     }
 };
+
+std::set<std::string> oemKeys(std::string_view oem1, std::string_view oem2, std::string_view oem3,
+                              std::string_view oem4)
+{
+    std::set<std::string> keys;
+    for (const auto oem : {oem1, oem2, oem3, oem4}) {
+        auto key = codeKey(oem);
+        if (!key.empty()) keys.insert(std::move(key));
+    }
+    return keys;
+}
 
 StockIndexer::StockIndexer(soci::session& sql) : sql_(sql), st_(std::make_unique<Statements>(sql)) {}
 StockIndexer::~StockIndexer() = default;
@@ -33,6 +47,12 @@ void StockIndexer::index(long long stokno, const StockSearchFields& item)
     s.stokno = stokno;
     s.deleteCodes.execute(true);
     s.deleteSearch.execute(true);
+    s.deleteOem.execute(true);
+
+    for (const auto& key : oemKeys(item.oem1, item.oem2, item.oem3, item.oem4)) {
+        s.key = key;
+        s.insertOem.execute(true);
+    }
 
     std::set<std::string> keys;
     for (const auto* c : {&item.code, &item.oem1, &item.oem2, &item.oem3, &item.oem4, &item.pkod, &item.makerCode,
@@ -67,6 +87,7 @@ void StockIndexer::reindex(long long stokno)
         st_->stokno = stokno;
         st_->deleteCodes.execute(true);
         st_->deleteSearch.execute(true);
+        st_->deleteOem.execute(true);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace soci {
 class session;
@@ -14,7 +16,12 @@ struct StockSearchFields {
     std::string code, name, otherName, oem1, oem2, oem3, oem4, pkod, makerCode, barcode, make, model, group;
 };
 
-// Writes the search entries (stock_codes, stock_search) of items, with its statements
+// The normalised OEM numbers of an item (blanks, dots, dashes and slashes dropped, Turkish
+// letters folded, as the search compares codes). Items sharing one are equivalents.
+std::set<std::string> oemKeys(std::string_view oem1, std::string_view oem2, std::string_view oem3,
+                              std::string_view oem4);
+
+// Writes the search entries (stock_codes, stock_search) and OEM keys (stock_oem) of items, with its statements
 // prepared once, so bulk loads stay fast. Use inside the transaction that wrote the rows.
 class StockIndexer {
 public:

@@ -13,6 +13,7 @@ void registerServerMethods(MethodRegistry& registry, const ServerConfig& config)
     registerHistoryMethods(registry);
     registerConsoleMethods(registry);
     registerPromotionMethods(registry);
+    registerOrderingMethods(registry);
     if (config.testMethods) registerDiagnosticMethods(registry);
 }
 

@@ -5,6 +5,7 @@
 
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
+#include "methods/basket_lines.hpp"
 #include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
 
@@ -21,24 +22,6 @@ std::int32_t customerOf(soci::session& sql, std::int32_t carino)
 {
     if (!customerExists(sql, carino)) throw DomainError("Cari bulunamadı: " + std::to_string(carino));
     return carino;
-}
-
-double checkedQuantity(double qty)
-{
-    if (!domain::validQuantity(qty))
-        throw DomainError("Geçersiz miktar: 0'dan büyük ve en çok " +
-                          std::to_string(static_cast<long long>(domain::kMaxQuantity)) + " olmalı.");
-    // Thousandths are the finest unit any item is sold in.
-    return std::round(qty * 1000) / 1000;
-}
-
-// A user number from the client, kept only when it names a user (the row refers to it).
-std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id)
-{
-    int n = 0;
-    sql << "SELECT COUNT(*) FROM users WHERE id = :id", soci::into(n), soci::use(id);
-    if (n == 0) return std::nullopt;
-    return id;
 }
 
 std::vector<Column> basketColumns()
@@ -108,35 +91,11 @@ StockTerms stockTerms(soci::session& sql, std::int32_t stokno)
     return t;
 }
 
-// Adds a line, or adds to the quantity of the line the item already has: the client never
-// adds an item twice, and two lines of one item would be ordered twice.
 std::int32_t addToBasket(soci::session& sql, std::int32_t carino, std::int32_t stokno, double qty,
                          std::int32_t enteredBy)
 {
     db::WriteTransaction tx(sql);
-    const auto customer = customerTerms(sql, carino);
-    const auto item = stockTerms(sql, stokno);
-    const auto price = domain::priceItem(item.listPrice, item.campaignPrice, item.campaign, item.vat, customer.rates);
-    const auto user = knownUser(sql, enteredBy);
-    soci::indicator userInd = user ? soci::i_ok : soci::i_null;
-    std::int32_t userId = user.value_or(0);
-
-    long long existing = 0;
-    double existingQty = 0;
-    sql << "SELECT sirano, qty FROM basket WHERE carino = :c AND stokno = :s ORDER BY sirano LIMIT 1",
-        soci::into(existing), soci::into(existingQty), soci::use(carino), soci::use(stokno);
-    if (sql.got_data()) {
-        const double total = checkedQuantity(existingQty + qty);
-        sql << "UPDATE basket SET qty = :q, entered_by = COALESCE(:u, entered_by) WHERE sirano = :n",
-            soci::use(total), soci::use(userId, userInd), soci::use(existing);
-    } else {
-        std::string now = domain::storedNow();
-        sql << "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign, sec,"
-               " entered_by, entered_at) VALUES (:c, :s, :q, :p, :d1, :d2, :d3, :d4, :v, :k, 1, :u, :t)",
-            soci::use(carino), soci::use(stokno), soci::use(qty), soci::use(price.unitPrice), soci::use(price.rates[0]),
-            soci::use(price.rates[1]), soci::use(price.rates[2]), soci::use(price.rates[3]), soci::use(item.vat),
-            soci::use(price.campaign), soci::use(userId, userInd), soci::use(now);
-    }
+    addBasketLine(sql, customerTerms(sql, carino), stokno, qty, knownUser(sql, enteredBy));
     tx.commit();
     return 1;
 }
@@ -277,6 +236,52 @@ std::string overdueWarning(soci::session& sql, std::int32_t carino)
 }
 
 } // namespace
+
+double checkedQuantity(double qty)
+{
+    if (!domain::validQuantity(qty))
+        throw DomainError("Geçersiz miktar: 0'dan büyük ve en çok " +
+                          std::to_string(static_cast<long long>(domain::kMaxQuantity)) + " olmalı.");
+    // Thousandths are the finest unit any item is sold in.
+    return std::round(qty * 1000) / 1000;
+}
+
+std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id)
+{
+    int n = 0;
+    sql << "SELECT COUNT(*) FROM users WHERE id = :id", soci::into(n), soci::use(id);
+    if (n == 0) return std::nullopt;
+    return id;
+}
+
+// The client never adds an item twice, and two lines of one item would be ordered twice: an
+// item already in the basket gets the quantity added to its line.
+void addBasketLine(soci::session& sql, const CustomerTerms& customer, std::int32_t stokno, double qty,
+                   std::optional<std::int32_t> user)
+{
+    const auto item = stockTerms(sql, stokno);
+    const auto price = domain::priceItem(item.listPrice, item.campaignPrice, item.campaign, item.vat, customer.rates);
+    soci::indicator userInd = user ? soci::i_ok : soci::i_null;
+    std::int32_t userId = user.value_or(0);
+    std::int32_t carino = customer.carino;
+
+    long long existing = 0;
+    double existingQty = 0;
+    sql << "SELECT sirano, qty FROM basket WHERE carino = :c AND stokno = :s ORDER BY sirano LIMIT 1",
+        soci::into(existing), soci::into(existingQty), soci::use(carino), soci::use(stokno);
+    if (sql.got_data()) {
+        const double total = checkedQuantity(existingQty + qty);
+        sql << "UPDATE basket SET qty = :q, entered_by = COALESCE(:u, entered_by) WHERE sirano = :n",
+            soci::use(total), soci::use(userId, userInd), soci::use(existing);
+    } else {
+        std::string now = domain::storedNow();
+        sql << "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign, sec,"
+               " entered_by, entered_at) VALUES (:c, :s, :q, :p, :d1, :d2, :d3, :d4, :v, :k, 1, :u, :t)",
+            soci::use(carino), soci::use(stokno), soci::use(qty), soci::use(price.unitPrice), soci::use(price.rates[0]),
+            soci::use(price.rates[1]), soci::use(price.rates[2]), soci::use(price.rates[3]), soci::use(item.vat),
+            soci::use(price.campaign), soci::use(userId, userInd), soci::use(now);
+    }
+}
 
 void registerBasketMethods(MethodRegistry& registry)
 {

@@ -1,11 +1,15 @@
 // Catalogue: stock search, new and campaign items, item pictures.
 
 
+#include <algorithm>
+#include <numeric>
+
 #include <boost/json/serialize.hpp>
 
 #include "dispatch/method_registry.hpp"
 #include "domain/stock_search.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/stock_rows.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::server {
@@ -16,7 +20,20 @@ using protocol::Value;
 constexpr std::size_t kMaxSearchText = protocol::kMaxSearchTextBytes;
 constexpr int kListCap = 2000;  // new and campaign lists
 
-// Discounts of the customer a call acts for; none before a customer is picked (0).
+protocol::Table flaggedList(soci::session& sql, std::int32_t carino, const char* where, StockList list)
+{
+    const auto rates = ratesFor(sql, carino);
+    protocol::Table table(stockColumns());
+    soci::rowset<soci::row> rows =
+        (sql.prepare << std::string("SELECT ") + kStockSelect + " FROM stock s WHERE s.active = 1 AND " + where +
+                            " ORDER BY s.created_at DESC, s.stokno DESC LIMIT :cap",
+         soci::use(kListCap));
+    for (const auto& row : rows) appendStockRow(table, row, rates, list);
+    return table;
+}
+
+} // namespace
+
 domain::Discounts ratesFor(soci::session& sql, std::int32_t carino)
 {
     if (carino == 0) return {};
@@ -41,19 +58,46 @@ protocol::Table stockRows(soci::session& sql, const std::vector<long long>& ids,
     return table;
 }
 
-protocol::Table flaggedList(soci::session& sql, std::int32_t carino, const char* where, StockList list)
+namespace {
+
+// Available ("Var") first, then the others that can still be had, "Yok" last.
+int availabilityRank(std::int64_t durum)
 {
-    const auto rates = ratesFor(sql, carino);
-    protocol::Table table(stockColumns());
-    soci::rowset<soci::row> rows =
-        (sql.prepare << std::string("SELECT ") + kStockSelect + " FROM stock s WHERE s.active = 1 AND " + where +
-                            " ORDER BY s.created_at DESC, s.stokno DESC LIMIT :cap",
-         soci::use(kListCap));
-    for (const auto& row : rows) appendStockRow(table, row, rates, list);
-    return table;
+    return durum == 1 ? 0 : durum == 0 ? 2 : 1;
 }
 
 } // namespace
+
+protocol::Table equivalentRows(soci::session& sql, std::int32_t stokno, const domain::Discounts& rates)
+{
+    protocol::Table found(stockColumns());
+    {
+        const long long item = stokno, same = stokno;
+        soci::rowset<soci::row> rows =
+            (sql.prepare << std::string("SELECT ") + kStockSelect +
+                                " FROM stock s WHERE s.active = 1 AND s.stokno <> :n AND s.stokno IN"
+                                " (SELECT b.stokno FROM stock_oem a JOIN stock_oem b ON b.key = a.key"
+                                " WHERE a.stokno = :m) ORDER BY s.stokno LIMIT :cap",
+             soci::use(item), soci::use(same), soci::use(kEquivalentsCap));
+        for (const auto& row : rows) appendStockRow(found, row, rates, StockList::Search);
+    }
+    const auto durum = static_cast<std::size_t>(found.columnIndex("DURUM"));
+    const auto net = static_cast<std::size_t>(found.columnIndex("NETFIYAT"));
+    std::vector<std::size_t> order(found.rowCount());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int ra = availabilityRank(found.intAt(a, durum)), rb = availabilityRank(found.intAt(b, durum));
+        if (ra != rb) return ra < rb;
+        return found.realAt(a, net) < found.realAt(b, net);
+    });
+    protocol::Table sorted(stockColumns());
+    sorted.reserve(order.size());
+    for (auto from : order) {
+        const auto to = sorted.appendRow();
+        for (std::size_t c = 0; c < found.columnCount(); ++c) sorted.setCell(to, c, found.cell(from, c));
+    }
+    return sorted;
+}
 
 void registerCatalogueMethods(MethodRegistry& registry)
 {
@@ -75,6 +119,13 @@ void registerCatalogueMethods(MethodRegistry& registry)
     registry.add("KampanyaliVer2", [](CallContext& call, std::vector<Value>& params) {
         return call.reply(protocol::DataPacket{flaggedList(
             call.db(), params.at(0).asInt32(), "s.is_campaign <> 0 AND s.campaign_price > 0", StockList::Campaign)});
+    });
+
+    registry.add("MuadilVer", [](CallContext& call, std::vector<Value>& params) {
+        const auto stokno = params.at(0).asInt32();
+        const auto session = sessionRecord(params.at(1));
+        auto& sql = call.db();
+        return call.reply(protocol::DataPacket{equivalentRows(sql, stokno, ratesFor(sql, session.FCARINO))});
     });
 
     // An item without a picture answers an empty stream of length 0.

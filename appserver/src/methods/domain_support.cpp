@@ -138,7 +138,11 @@ const char* const kStockSelect =
     " s.oem1, s.oem2, s.oem3, s.oem4, s.pkod, s.dpkod, s.maker_code, s.unit, s.main_group, s.vat,"
     " s.list_price, s.campaign_price, s.is_campaign, s.is_new, s.durum,"
     " CASE WHEN EXISTS (SELECT 1 FROM stock_pictures p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END,"
-    " s.remaining, s.customer_ordered, s.supplier_ordered";
+    " s.remaining, s.customer_ordered, s.supplier_ordered,"
+    // An item out of stock tells whether an equivalent is on the shelf.
+    " CASE WHEN s.durum = 0 AND EXISTS (SELECT 1 FROM stock_oem a JOIN stock_oem b ON b.key = a.key"
+    " JOIN stock e ON e.stokno = b.stokno WHERE a.stokno = s.stokno AND b.stokno <> s.stokno"
+    " AND e.active = 1 AND e.durum = 1) THEN 1 ELSE 0 END";
 
 std::vector<protocol::Column> stockColumns()
 {
@@ -158,6 +162,7 @@ std::vector<protocol::Column> stockColumns()
         number("INDIRIM"), number("IND1"), number("IND2"), number("IND3"),
         number("IND4"), integer("K"), integer("Y"), integer("DURUM"),
         integer("RESIM"), number("KALAN"), number("ALINANSIPARIS"), number("VERILENSIPARIS"),
+        integer("MUADILVAR"),
     };
 }
 
@@ -184,6 +189,7 @@ void appendStockRow(protocol::Table& table, const soci::row& row, const domain::
     w.real(effective).real(price.rates[0]).real(price.rates[1]).real(price.rates[2]);
     w.real(price.rates[3]).integer(price.campaign).integer(integer(row, 22) != 0 ? 1 : 0).integer(integer(row, 23));
     w.integer(integer(row, 24) != 0 ? 1 : 0).real(real(row, 25)).real(real(row, 26)).real(real(row, 27));
+    w.integer(integer(row, 28) != 0 ? 1 : 0);
 }
 
 } // namespace durnak::server

@@ -26,6 +26,7 @@ void registerAccountMethods(MethodRegistry& registry);
 void registerHistoryMethods(MethodRegistry& registry);
 void registerConsoleMethods(MethodRegistry& registry);
 void registerPromotionMethods(MethodRegistry& registry);
+void registerOrderingMethods(MethodRegistry& registry);
 
 // A user-facing failure: the text reaches the client's error dialog as it is.
 struct DomainError : std::runtime_error {

@@ -118,6 +118,7 @@ int applyMigrations(soci::session& sql, const std::vector<Migration>& migrations
                 continue;
             }
             for (const auto& statement : m.statements) sql << dialect::schemaStatement(dialect, statement);
+            if (m.fill) m.fill(sql);
             sql << "INSERT INTO schema_version (version, name) VALUES (:version, :name)", soci::use(m.version),
                 soci::use(m.name);
             sql << "COMMIT";

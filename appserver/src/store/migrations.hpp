@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soci {
@@ -13,9 +15,19 @@ namespace durnak::server {
 // records it in schema_version, so a failed step leaves no trace and is retried on the
 // next start.
 struct Migration {
+    Migration() = default;
+    Migration(int version, std::string name, std::vector<std::string> statements,
+              std::function<void(soci::session&)> fill = {})
+        : version(version), name(std::move(name)), statements(std::move(statements)), fill(std::move(fill))
+    {
+    }
+
     int version = 0;
     std::string name;
     std::vector<std::string> statements;
+    // Fills what SQL alone cannot compute (keys made by the domain's text folding), after
+    // the statements and in their transaction.
+    std::function<void(soci::session&)> fill;
 };
 
 // Applies the steps newer than the database's schema_version, in order; returns how many

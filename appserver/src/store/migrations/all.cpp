@@ -12,6 +12,7 @@ Migration migration0020Sessions();
 Migration migration0021SigninThrottle();
 Migration migration0022PasswordRequests();
 Migration migration0030InvoiceDetail();
+Migration migration0031Ordering();
 
 const std::vector<Migration>& schemaMigrations()
 {
@@ -23,6 +24,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0021SigninThrottle(),
         migration0022PasswordRequests(),
         migration0030InvoiceDetail(),
+        migration0031Ordering(),
     };
     return all;
 }
