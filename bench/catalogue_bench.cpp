@@ -26,7 +26,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "catalogue/katalog.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "server/cagri.hpp"

@@ -13,10 +13,10 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/kolonlar.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"

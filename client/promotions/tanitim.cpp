@@ -12,14 +12,14 @@
 #include <QMovie>
 #include <QToolButton>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 #include "catalogue/katalog.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
-#include "promotions/acilisreklamu.hpp"
+#include "promotions/acilisreklamlari.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {

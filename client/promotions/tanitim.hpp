@@ -21,7 +21,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "durnak/data/clientdataset.hpp"
 #include "durnak/protocol/table.hpp"
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app/geribildirim.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "server/baglanti.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 #include "server_process.hpp"
 #include "testler.hpp"
 

@@ -13,10 +13,10 @@
 #include <QToolButton>
 #include <QSignalSpy>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "testkit/modal.hpp"
 #include "testler.hpp"
 
@@ -375,9 +375,9 @@ private slots:
     }
 };
 
-QObject* unit1Testi()
+QObject* anaPencereTesti()
 {
     return new Unit1Testi;
 }
 
-#include "unit1_test.moc"
+#include "anapencere_test.moc"

@@ -12,8 +12,8 @@
 
 #include <atomic>
 
-#include "app/beklesinu.hpp"
-#include "app/utils.hpp"
+#include "app/arkaplan.hpp"
+#include "app/mesajlar.hpp"
 #include "server/baglanti.hpp"
 #include "testkit/modal.hpp"
 #include "testler.hpp"
@@ -301,9 +301,9 @@ private slots:
     }
 };
 
-QObject* utilsTesti()
+QObject* mesajlarTesti()
 {
     return new UtilsTesti;
 }
 
-#include "utils_test.moc"
+#include "mesajlar_test.moc"

@@ -7,8 +7,8 @@
 #include <QScreen>
 
 #include "app/gorunum.hpp"
-#include "app/kurulum.hpp"
-#include "app/utils.hpp"
+#include "program/kurulum.hpp"
+#include "app/mesajlar.hpp"
 
 int main(int argc, char** argv)
 {

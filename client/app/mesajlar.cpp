@@ -1,4 +1,4 @@
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "server/baglanti.hpp"
 
 namespace durnak::client {

@@ -1,4 +1,4 @@
-#include "signin/kullanicikayitu.hpp"
+#include "signin/sifreistegi.hpp"
 
 #include <iterator>
 
@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/arkaplan.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {

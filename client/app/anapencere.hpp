@@ -19,7 +19,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/kolonlar.hpp"
 #include "durnak/data/clientdataset.hpp"
 #include "durnak/data/datasetmodel.hpp"

@@ -1,4 +1,4 @@
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
 #include "app/simgeler.hpp"
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 
 // Resources of a static library are registered by hand; at global scope, as Qt requires.
 static void durnakKaynaklari()
