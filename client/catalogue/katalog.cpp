@@ -1,7 +1,6 @@
 #include "catalogue/katalog.hpp"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QEvent>
@@ -107,7 +106,14 @@ void listeGenislikleri(DurnakGrid* izgara)
 // Runs the grids' resize rules; one per window, a child of it.
 class TKatalogOlaylari : public QObject {
 public:
-    explicit TKatalogOlaylari(TForm1& form) : QObject(&form), form_(form) { setObjectName(QStringLiteral("katalog")); }
+    TKatalogOlaylari(TForm1& form, StokAramaCagrisi aramaCagrisi)
+        : QObject(&form), aramaCagrisi(std::move(aramaCagrisi)), form_(form)
+    {
+        setObjectName(QStringLiteral("katalog"));
+    }
+
+    // The server call of the window's searches; empty for StokAraGetir.
+    const StokAramaCagrisi aramaCagrisi;
 
     bool eventFilter(QObject* nesne, QEvent* olay) override
     {
@@ -145,7 +151,10 @@ void aramaYap(TForm1& form)
     const TBaglanti* bagc = &form.bagc;
     auto sayi = basligaSayi(form, form.sstoklistesi, QString::fromUtf8(kStokListesi));
     // 4. The window outlives the search: it lives until the process ends.
-    y.yukle = [bagc, bilgi, kod, stok, sayi] { return StokListesiAl(*bagc, *bilgi, kod, *stok, sayi); };
+    StokAramaCagrisi cagri;
+    if (auto* olaylar = form.findChild<TKatalogOlaylari*>(QStringLiteral("katalog"), Qt::FindDirectChildrenOnly))
+        cagri = olaylar->aramaCagrisi;
+    y.yukle = [bagc, bilgi, kod, stok, sayi, cagri] { return StokListesiAl(*bagc, *bilgi, kod, *stok, sayi, cagri); };
     y.bagla = [izgara, stok] {
         izgara->setDataSet(stok);
         izgara->endUpdate();
@@ -217,9 +226,6 @@ QString AramaMetniTemizle(const QString& metin)
 
 namespace {
 
-std::mutex aramaCagrisiKilidi;
-StokAramaCagrisi aramaCagrisi;
-
 protocol::Table stokAraGetir(TServerMethods1Client& p, const QString& kod, const protocol::TSonucBilgisi& bilgi)
 {
     // The answer is the proxy's; the dataset gets its own copy.
@@ -247,27 +253,14 @@ bool listeAl(const TBaglanti& bagc, TClientDataSet& veri, const std::function<vo
 
 } // namespace
 
-StokAramaCagrisi StokAramaCagrisiAyarla(StokAramaCagrisi cagri)
-{
-    std::lock_guard kilit(aramaCagrisiKilidi);
-    std::swap(aramaCagrisi, cagri);
-    return cagri;
-}
-
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
-                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir)
+                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir, const StokAramaCagrisi& cagri)
 {
-    StokAramaCagrisi cagri;
-    {
-        std::lock_guard kilit(aramaCagrisiKilidi);
-        cagri = aramaCagrisi;
-    }
-    if (!cagri) cagri = stokAraGetir;
     bool basarili = false;
     try {
         basarili = CagriB(bagc, 0, [&](TServerMethods1Client& p) {
             data::DisableControlsScope sessiz(stok);
-            protocol::Table tablo = cagri(p, kod, bilgi);
+            protocol::Table tablo = cagri ? cagri(p, kod, bilgi) : stokAraGetir(p, kod, bilgi);
             // VAT into the list price, unrounded: the display format rounds.
             const int liste = tablo.columnIndex("LISTEFIYAT1");
             const int kdv = tablo.columnIndex("KDV");
@@ -584,9 +577,9 @@ GridColumns KampanyaliKolonlari()
 
 // ---------------------------------------------------------------------------------------
 
-void KatalogBagla(TForm1& form)
+void KatalogBagla(TForm1& form, StokAramaCagrisi aramaCagrisi)
 {
-    auto* olaylar = new TKatalogOlaylari(form);
+    auto* olaylar = new TKatalogOlaylari(form, std::move(aramaCagrisi));
 
     // Search bar. The box's key filter replaces the shell's plain upper-casing.
     QObject::disconnect(form.araedit, SIGNAL(textEdited(QString)), &form, nullptr);
