@@ -26,6 +26,7 @@
 #include "app/gorunum.hpp"
 #include "app/dagitim.hpp"
 #include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/protocol/error.hpp"

@@ -26,7 +26,7 @@
 #include "app/arkaplan.hpp"
 #include "app/simgeler.hpp"
 #include "app/anapencere.hpp"
-#include "app/mesajlar.hpp"
+#include "app/istasyon.hpp"
 #include "console/tarihsecimi.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"

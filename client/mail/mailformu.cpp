@@ -180,7 +180,7 @@ void Tmailform::closeEvent(QCloseEvent* olay)
 
 void MailBagla(TForm1& form)
 {
-    QObject::connect(form.MailGonder1, &QAction::triggered, &form, [&form] {
+    QObject::connect(form.M1, &QAction::triggered, &form, [&form] {
         Tmailform pencere(&form, form.bagc, form.sbilgi);
         pencere.exec();
     });

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
 #include "program/kurulum.hpp"
 #include "app/mesajlar.hpp"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     // The request form's browser shares its graphics contexts; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication uygulama(qtArgc, argv);
+    durnak::client::QtCevirileriniYukle(uygulama);
     durnak::client::FiordFlatUygula(uygulama);
     durnak::client::BaglantiMesajlariniBagla();
 

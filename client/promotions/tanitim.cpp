@@ -303,9 +303,9 @@ void AcilisReklamAdetAl(TForm1& form)
     });
 }
 
-void BalonGetir(TForm1& form)
+void BalonGetir(TForm1& form, const protocol::TSonucBilgisi& bilgi)
 {
-    auto kopya = Kopya(form.sbilgi);
+    auto kopya = Kopya(bilgi);
     CagriB(form.bagc, 1, [&](TServerMethods1Client& proxy) {
         const protocol::Table& tablo = proxy.BalonGetir(std::move(kopya));
         if (tablo.rowCount() > 0 && tablo.columnCount() < 5)

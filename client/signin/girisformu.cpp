@@ -30,6 +30,7 @@
 #include "app/dagitim.hpp"
 #include "app/simgeler.hpp"
 #include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
 #include "signin/istekformu.hpp"

@@ -169,7 +169,7 @@ void Tkullanicikayit::Button1Click()
 
 void SifreIstegiBagla(TForm1& form)
 {
-    QObject::connect(form.SifreDegistirmeIstegi1, &QAction::triggered, &form, [&form] {
+    QObject::connect(form.N4, &QAction::triggered, &form, [&form] {
         Tkullanicikayit pencere(&form, form.bagc, form.sbilgi);
         pencere.exec();
     });

@@ -20,8 +20,8 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
-#include "program/kurulum.hpp"
 #include "app/sekmeler.hpp"
 #include "basket/onaysip.hpp"
 #include "basket/radiogrup.hpp"
@@ -36,6 +36,7 @@
 #include "history/ekstreayrinti.hpp"
 #include "history/siparisayrinti.hpp"
 #include "mail/mailformu.hpp"
+#include "program/kurulum.hpp"
 #include "signin/sifreistegi.hpp"
 #include "testkit/modal.hpp"
 #include "promotions/acilisreklamlari.hpp"
@@ -187,7 +188,8 @@ int main(int argc, char** argv)
         qCritical("usage: %s OUTPUT_FOLDER", argv[0]);
         return 2;
     }
-    // The look of the program itself.
+    // The look and the standard texts of the program itself.
+    QtCevirileriniYukle(uygulama);
     FiordFlatUygula(uygulama);
     klasor = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(klasor);

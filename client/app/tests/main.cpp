@@ -2,7 +2,7 @@
 #include <cstring>
 
 
-#include "app/mesajlar.hpp"
+#include "app/istasyon.hpp"
 #include "testkit/testmain.hpp"
 #include "testler.hpp"
 

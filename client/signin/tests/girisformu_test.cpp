@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
 #include "testkit/giris.hpp"
 #include "ortak_test.hpp"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/anapencere.hpp"
-#include "app/mesajlar.hpp"
+#include "app/istasyon.hpp"
 #include "demo_database.hpp"
 #include "server/sunucuvekili.hpp"
 
