@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "catalogue/katalog.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "server/cagri.hpp"
@@ -61,10 +62,18 @@ durnak::protocol::Table echoCall(TServerMethods1Client& p)
     return values.front().asDataPacket();
 }
 
+// Which answer the window's searches get: the echo's 10 000 rows or StokAraGetir's.
+std::atomic<bool> g_echo{false};
+
 void useEcho(bool on)
 {
-    if (on) StokAramaCagrisiAyarla([](TServerMethods1Client& p, const QString&, const TSonucBilgisi&) { return echoCall(p); });
-    else StokAramaCagrisiAyarla({});
+    g_echo = on;
+}
+
+// The window's search call: the same path for both answers.
+durnak::protocol::Table searchCall(TServerMethods1Client& p, const QString& kod, const TSonucBilgisi& bilgi)
+{
+    return g_echo ? echoCall(p) : durnak::protocol::Table(p.StokAraGetir(kod, Kopya(bilgi)));
 }
 
 double serverCall(bool packet, const QString& kod, std::size_t& rows)
@@ -173,7 +182,7 @@ int main(int argc, char** argv)
     hooks.bildirimKanali = false;
     TForm1 form(hooks);
     g_form = &form;
-    KatalogBagla(form);
+    KatalogBagla(form, searchCall);
     form.bagc.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
     form.bagc.Params().SetValues(QStringLiteral("Port"), QString::number(g_server->port()));
     form.bagc.SetComputerId(QString::fromStdString(g_computerId));

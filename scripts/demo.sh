@@ -36,4 +36,4 @@ for _ in $(seq 50); do
   kill -0 "$server" 2>/dev/null || { cat demo/server.log; exit 1; }
   sleep 0.2
 done
-build/client/app/durnak-b2b
+build/client/program/durnak-b2b

@@ -300,7 +300,7 @@ TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
     ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(handle,
                            "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys;"
-                           " DELETE FROM schema_version WHERE version = 30;",
+                           " DELETE FROM schema_version WHERE version = 31;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(handle);

@@ -21,10 +21,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "basket/onaysip.hpp"
 #include "basket/radiogrup.hpp"
 #include "durnak/data/datasethelpers.hpp"

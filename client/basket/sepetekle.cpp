@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "basket/sepet.hpp"
 #include "catalogue/stokayarinti.hpp"
 #include "durnak/data/datasethelpers.hpp"

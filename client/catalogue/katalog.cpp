@@ -1,7 +1,6 @@
 #include "catalogue/katalog.hpp"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QEvent>
@@ -13,11 +12,10 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/kolonlar.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
@@ -110,7 +108,14 @@ void listeGenislikleri(DurnakGrid* izgara)
 // Runs the grids' resize rules; one per window, a child of it.
 class TKatalogOlaylari : public QObject {
 public:
-    explicit TKatalogOlaylari(TForm1& form) : QObject(&form), form_(form) { setObjectName(QStringLiteral("katalog")); }
+    TKatalogOlaylari(TForm1& form, StokAramaCagrisi aramaCagrisi)
+        : QObject(&form), aramaCagrisi(std::move(aramaCagrisi)), form_(form)
+    {
+        setObjectName(QStringLiteral("katalog"));
+    }
+
+    // The server call of the window's searches; empty for StokAraGetir.
+    const StokAramaCagrisi aramaCagrisi;
 
     bool eventFilter(QObject* nesne, QEvent* olay) override
     {
@@ -149,10 +154,13 @@ void aramaYap(TForm1& form)
     auto sayi = basligaSayi(form, form.sstoklistesi, QString::fromUtf8(kStokListesi));
     // Written by the background step, read in the completion step after it.
     auto sunucuHatasi = std::make_shared<QString>();
+    StokAramaCagrisi cagri;
+    if (auto* olaylar = form.findChild<TKatalogOlaylari*>(QStringLiteral("katalog"), Qt::FindDirectChildrenOnly))
+        cagri = olaylar->aramaCagrisi;
     // 4. The window outlives the search: it lives until the process ends. A search the
     // server refused is no connection failure: its own text is shown instead.
-    y.yukle = [bagc, bilgi, kod, stok, sayi, sunucuHatasi] {
-        return StokListesiAl(*bagc, *bilgi, kod, *stok, sayi, sunucuHatasi.get()) && sunucuHatasi->isEmpty();
+    y.yukle = [bagc, bilgi, kod, stok, sayi, sunucuHatasi, cagri] {
+        return StokListesiAl(*bagc, *bilgi, kod, *stok, sayi, sunucuHatasi.get(), cagri) && sunucuHatasi->isEmpty();
     };
     y.bagla = [izgara, stok] {
         izgara->setDataSet(stok);
@@ -244,9 +252,6 @@ QString AramaMetniSinirla(const QString& metin)
 
 namespace {
 
-std::mutex aramaCagrisiKilidi;
-StokAramaCagrisi aramaCagrisi;
-
 protocol::Table stokAraGetir(TServerMethods1Client& p, const QString& kod, const protocol::TSonucBilgisi& bilgi)
 {
     // The answer is the proxy's; the dataset gets its own copy.
@@ -274,27 +279,15 @@ bool listeAl(const TBaglanti& bagc, TClientDataSet& veri, const std::function<vo
 
 } // namespace
 
-StokAramaCagrisi StokAramaCagrisiAyarla(StokAramaCagrisi cagri)
-{
-    std::lock_guard kilit(aramaCagrisiKilidi);
-    std::swap(aramaCagrisi, cagri);
-    return cagri;
-}
-
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
-                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir, QString* sunucuHatasi)
+                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir, QString* sunucuHatasi,
+                   const StokAramaCagrisi& cagri)
 {
-    StokAramaCagrisi cagri;
-    {
-        std::lock_guard kilit(aramaCagrisiKilidi);
-        cagri = aramaCagrisi;
-    }
-    if (!cagri) cagri = stokAraGetir;
     bool basarili = false;
     try {
         basarili = CagriB(bagc, 0, [&](TServerMethods1Client& p) {
             data::DisableControlsScope sessiz(stok);
-            protocol::Table tablo = cagri(p, kod, bilgi);
+            protocol::Table tablo = cagri ? cagri(p, kod, bilgi) : stokAraGetir(p, kod, bilgi);
             // VAT into the list price, unrounded: the display format rounds.
             const int liste = tablo.columnIndex("LISTEFIYAT1");
             const int kdv = tablo.columnIndex("KDV");
@@ -614,9 +607,9 @@ GridColumns KampanyaliKolonlari()
 
 // ---------------------------------------------------------------------------------------
 
-void KatalogBagla(TForm1& form)
+void KatalogBagla(TForm1& form, StokAramaCagrisi aramaCagrisi)
 {
-    auto* olaylar = new TKatalogOlaylari(form);
+    auto* olaylar = new TKatalogOlaylari(form, std::move(aramaCagrisi));
 
     // Search bar. The box's key filter replaces the shell's plain upper-casing.
     QObject::disconnect(form.araedit, SIGNAL(textEdited(QString)), &form, nullptr);

@@ -27,9 +27,16 @@ inline const char* const kStokListesi = "Stok Listesi";
 inline const char* const kYeniStoklar = "Yeni Stoklar";
 inline const char* const kKampanyali = "Kampanyalı";
 
+// The server call of a search. The program's is StokAraGetir; a benchmark gives one that
+// feeds answers of sizes the server's result limit never gives through the same path.
+class TServerMethods1Client;
+using StokAramaCagrisi =
+    std::function<protocol::Table(TServerMethods1Client&, const QString& kod, const protocol::TSonucBilgisi& bilgi)>;
+
 // Wires the search bar, the three catalogue grids, their tab show handlers and the stock
-// grid's context menu (except the entries other windows own) to the window.
-void KatalogBagla(TForm1& form);
+// grid's context menu (except the entries other windows own) to the window. The searches
+// of the window make `aramaCagrisi` (StokAraGetir when empty).
+void KatalogBagla(TForm1& form, StokAramaCagrisi aramaCagrisi = {});
 
 // Puts `metin` (cleaned as if typed) into the search box and runs the search, as "Ara"
 // does; nothing while a search runs. For windows that send the user to the stock list.
@@ -51,19 +58,13 @@ QString AramaMetniSinirla(const QString& metin);
 // The background step of the search: StokAraGetir with `kod` and `bilgi` on a clone of
 // `bagc` (retries, no message), the answer loaded whole into `stok`, VAT added to
 // LISTEFIYAT1 and the float columns formatted. `sayiBildir` hears the row count (for the
-// tab caption). True on failure; a failed search leaves `stok` empty. A search the server
-// refused puts the server's text into `sunucuHatasi` (the connection was fine).
+// tab caption). `cagri` replaces StokAraGetir when given. True on failure; a failed search
+// leaves `stok` empty. A search the server refused puts the server's text into
+// `sunucuHatasi` (the connection was fine).
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
                    data::TClientDataSet& stok, const std::function<void(int)>& sayiBildir = {},
-                   QString* sunucuHatasi = nullptr);
+                   QString* sunucuHatasi = nullptr, const StokAramaCagrisi& cagri = {});
 
-// The server call of a search, StokAraGetir unless replaced: benchmarks feed answers of
-// sizes the server's result limit never gives through the same path. Returns the call it
-// replaces; an empty function restores StokAraGetir.
-class TServerMethods1Client;
-using StokAramaCagrisi =
-    std::function<protocol::Table(TServerMethods1Client&, const QString& kod, const protocol::TSonucBilgisi& bilgi)>;
-StokAramaCagrisi StokAramaCagrisiAyarla(StokAramaCagrisi cagri);
 
 // The loaders of the two lists (background); true on failure, the dataset unchanged then.
 bool YenilerAl(const TBaglanti& bagc, int carino, data::TClientDataSet& yeniler,

@@ -25,8 +25,9 @@
 
 #include "app/gorunum.hpp"
 #include "app/dagitim.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
+#include "app/mesajlar.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/protocol/error.hpp"
 #include "durnak/protocol/pricing.hpp"

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "console/raporformu.hpp"
 
 namespace durnak::client {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "console/seccariu.hpp"
+#include "console/carisecimi.hpp"
 
 class QWidget;
 

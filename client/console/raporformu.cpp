@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "durnak/grid/groupgrid.hpp"
@@ -120,6 +120,7 @@ Traporform::Traporform(QWidget* sahip) : QDialog(sahip)
                          kolon("KUR", Visibility::Offered), kolon("KURTL", Visibility::Offered),
                          kolon("VERENIDNO", Visibility::Offered), kolon("KARGO"), kolon("TESLIM"), kolon("VEREN"),
                          kolon("CARIKOD"), kolon("CARIADI"), kolon("DURUM"), kolon("KARGOADI")});
+    cxGrid1->setIndicatorVisible(true);
     cxGrid1->setGroupBy(QStringLiteral("SATICIADI"));
     const std::vector<grid::FooterSummary> ozetler = {{QStringLiteral("TUTAR"), SummaryKind::Sum, {}},
                                                       {QStringLiteral("TARIH"), SummaryKind::Count, {}}};

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/simgeler.hpp"
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"

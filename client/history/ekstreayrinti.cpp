@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/utils.hpp"
+#include "app/istasyon.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"

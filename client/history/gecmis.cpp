@@ -8,7 +8,7 @@
 #include <QLayout>
 #include <QPushButton>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "history/bakiyesiparisler.hpp"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/utils.hpp"
+#include "app/istasyon.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "server/akis.hpp"
 

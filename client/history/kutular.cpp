@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "durnak/grid/excel.hpp"

@@ -12,10 +12,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {
@@ -180,7 +180,7 @@ void Tmailform::closeEvent(QCloseEvent* olay)
 
 void MailBagla(TForm1& form)
 {
-    QObject::connect(form.MailGonder1, &QAction::triggered, &form, [&form] {
+    QObject::connect(form.M1, &QAction::triggered, &form, [&form] {
         Tmailform pencere(&form, form.bagc, form.sbilgi);
         pencere.exec();
     });

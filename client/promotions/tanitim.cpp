@@ -12,14 +12,14 @@
 #include <QMovie>
 #include <QToolButton>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 #include "catalogue/katalog.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
-#include "promotions/acilisreklamu.hpp"
+#include "promotions/acilisreklamlari.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {
@@ -303,9 +303,9 @@ void AcilisReklamAdetAl(TForm1& form)
     });
 }
 
-void BalonGetir(TForm1& form)
+void BalonGetir(TForm1& form, const protocol::TSonucBilgisi& bilgi)
 {
-    auto kopya = Kopya(form.sbilgi);
+    auto kopya = Kopya(bilgi);
     CagriB(form.bagc, 1, [&](TServerMethods1Client& proxy) {
         const protocol::Table& tablo = proxy.BalonGetir(std::move(kopya));
         if (tablo.rowCount() > 0 && tablo.columnCount() < 5)

@@ -21,7 +21,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "durnak/data/clientdataset.hpp"
 #include "durnak/protocol/table.hpp"
 
@@ -58,7 +58,8 @@ void BannerREsimAl(TForm1& form);
 void BannerREsimAlUst(TForm1& form);
 void BannerREsimAlAlt(TForm1& form);
 void AcilisReklamAdetAl(TForm1& form);
-void BalonGetir(TForm1& form);
+// `bilgi` is read only here; a worker gets a copy the main thread made (TForm1Kancalari).
+void BalonGetir(TForm1& form, const protocol::TSonucBilgisi& bilgi);
 // Main thread: the opening advertisements when the server announced some.
 void AcilisReklamlariGoster(TForm1& form);
 

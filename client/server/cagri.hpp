@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "server/baglanti.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 
 namespace durnak::client {
 

@@ -26,14 +26,15 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
 #include "app/simgeler.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
+#include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
-#include "signin/formistekyeniu.hpp"
-#include "update/dosyaindiru.hpp"
+#include "signin/istekformu.hpp"
+#include "update/guncelleme.hpp"
 
 namespace durnak::client {
 

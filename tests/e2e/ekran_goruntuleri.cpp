@@ -20,29 +20,30 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
-#include "app/kurulum.hpp"
 #include "app/sekmeler.hpp"
 #include "basket/onaysip.hpp"
 #include "basket/radiogrup.hpp"
 #include "basket/sepet.hpp"
 #include "catalogue/stokayarinti.hpp"
 #include "console/raporformu.hpp"
-#include "console/seccariu.hpp"
-#include "console/tarihsecu.hpp"
+#include "console/carisecimi.hpp"
+#include "console/tarihsecimi.hpp"
 #include "demo_database.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "history/bakiyesiparisler.hpp"
 #include "history/ekstreayrinti.hpp"
 #include "history/siparisayrinti.hpp"
 #include "mail/mailformu.hpp"
-#include "signin/kullanicikayitu.hpp"
+#include "program/kurulum.hpp"
+#include "signin/sifreistegi.hpp"
 #include "testkit/modal.hpp"
-#include "promotions/acilisreklamu.hpp"
+#include "promotions/acilisreklamlari.hpp"
 #include "server_process.hpp"
-#include "signin/formistekyeniu.hpp"
+#include "signin/istekformu.hpp"
 #include "signin/girisformu.hpp"
-#include "update/dosyaindiru.hpp"
+#include "update/guncelleme.hpp"
 
 #include <QWebEngineView>
 
@@ -187,7 +188,8 @@ int main(int argc, char** argv)
         qCritical("usage: %s OUTPUT_FOLDER", argv[0]);
         return 2;
     }
-    // The look of the program itself.
+    // The look and the standard texts of the program itself.
+    QtCevirileriniYukle(uygulama);
     FiordFlatUygula(uygulama);
     klasor = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(klasor);

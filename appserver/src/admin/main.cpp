@@ -11,10 +11,10 @@
 #include <soci/soci.h>
 
 #include "admin/csv_import.hpp"
-#include "admin/machine_id.hpp"
 #include "admin/seed.hpp"
 #include "admin/status.hpp"
 #include "admin/web_commands.hpp"
+#include "durnak/workstation/computer_id.hpp"
 #include "auth/authenticator.hpp"
 #include "domain/passwords.hpp"
 #include "methods/domain_support.hpp"
@@ -186,7 +186,7 @@ int run(const std::string& dbPath, const Args& args)
         std::cout << "şifre değiştirildi; kapatılan oturum: " << ended << "\n";
     } else if (c == "bind-workstation") {
         const int id = userId(sql, args.need("user"));
-        std::string computerId = args.has("this-machine") ? admin::thisMachineId() : args.need("computer-id");
+        std::string computerId = args.has("this-machine") ? workstation::computerId() : args.need("computer-id");
         if (computerId.empty()) throw std::runtime_error("bu makinenin bilgisayar kimliği bulunamadı");
         sql << "INSERT INTO workstations (computer_id, user_id) VALUES (:c, :u)"
                " ON CONFLICT(computer_id) DO UPDATE SET user_id = excluded.user_id, bound_at = CURRENT_TIMESTAMP",
@@ -196,7 +196,7 @@ int run(const std::string& dbPath, const Args& args)
         std::string computerId = args.need("computer-id");
         sql << "DELETE FROM workstations WHERE computer_id = :c", soci::use(computerId);
     } else if (c == "this-machine-id") {
-        std::cout << admin::thisMachineId() << "\n";
+        std::cout << workstation::computerId() << "\n";
     } else if (c == "customers") {
         soci::rowset<soci::row> rows =
             sql.prepare << "SELECT carino, code, name, disc1, disc2, disc3, disc4, COALESCE(rep_id, 0) FROM customers"
@@ -297,7 +297,7 @@ int main(int argc, char* argv[])
         return args.command.empty() ? 2 : 0;
     }
     if (args.command == "this-machine-id") {
-        std::cout << admin::thisMachineId() << "\n";
+        std::cout << workstation::computerId() << "\n";
         return 0;
     }
     if (args.command == "status") return admin::showStatus(args.get("url", "http://127.0.0.1:8080"), std::cout);

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app/geribildirim.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "server/baglanti.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 #include "server_process.hpp"
 #include "testler.hpp"
 
@@ -45,7 +45,7 @@ struct PencereKurulumu {
             f.sbilgi.FDisip = "127.0.0.1";
             return true;
         };
-        kancalar.balonYaz = [this](TForm1&) { ++balonlar; };
+        kancalar.balonYaz = [this](TForm1&, const TSonucBilgisi&) { ++balonlar; };
         form = std::make_unique<TForm1>(kancalar);
         form->ProgramiBitir = [](int) {};
         form->kanal()->IlkBekleme = std::chrono::milliseconds(100);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 
-#include "app/utils.hpp"
+#include "app/istasyon.hpp"
 #include "testkit/testmain.hpp"
 #include "testler.hpp"
 
@@ -14,5 +14,5 @@ int main(int argc, char** argv)
         return 0;
     }
     return durnak::testler::TestleriCalistir(
-        argc, argv, {beklesinuTesti, utilsTesti, sekmelerTesti, unit1Testi, geriBildirimTesti});
+        argc, argv, {arkaplanTesti, mesajlarTesti, sekmelerTesti, anaPencereTesti, geriBildirimTesti});
 }

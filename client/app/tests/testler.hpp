@@ -3,8 +3,8 @@
 #include <QObject>
 
 // One factory per test class; main.cpp runs them all.
-QObject* beklesinuTesti();
-QObject* utilsTesti();
+QObject* arkaplanTesti();
+QObject* mesajlarTesti();
 QObject* sekmelerTesti();
-QObject* unit1Testi();
+QObject* anaPencereTesti();
 QObject* geriBildirimTesti();

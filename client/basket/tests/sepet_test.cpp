@@ -20,9 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "basket/onaysip.hpp"
 #include "basket/radiogrup.hpp"
 #include "basket/sepet.hpp"

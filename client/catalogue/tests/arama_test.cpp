@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "catalogue/katalog.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "ortam.hpp"

@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "catalogue/katalog.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"

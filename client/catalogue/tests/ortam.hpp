@@ -13,7 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "demo_database.hpp"
 #include "server/cagri.hpp"
 #include "testkit/giris.hpp"

@@ -8,15 +8,15 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/kurulum.hpp"
+#include "program/kurulum.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "console/konsol.hpp"
 #include "console/raporformu.hpp"
-#include "console/seccariu.hpp"
+#include "console/carisecimi.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "ortak.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 #include "signin/girisformu.hpp"
 #include "testler.hpp"
 

@@ -6,13 +6,13 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "console/raporformu.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "durnak/grid/groupgrid.hpp"
 #include "durnak/protocol/oledate.hpp"
 #include "ortak.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 #include "testler.hpp"
 
 using namespace durnak::client;

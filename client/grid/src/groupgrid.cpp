@@ -169,13 +169,42 @@ Qt::ItemFlags GroupModel::flags(const QModelIndex& index) const
 // ---------------------------------------------------------------------------------------------
 // DurnakGroupGrid
 
+// The indicator strip beside the viewport: one cell per shown row, at the row's height.
+class DurnakGroupGrid::RowIndicator : public QWidget {
+public:
+    explicit RowIndicator(DurnakGroupGrid* grid) : QWidget(grid), grid_(grid) { hide(); }
+
+    int stripWidth = 12;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const GridStyle& style = grid_->gridStyle();
+        painter.fillRect(rect(), style.indicator.background);
+        const int first = grid_->header()->logicalIndexAt(0);
+        const QModelIndex current = grid_->currentIndex();
+        QModelIndex row = grid_->indexAt(QPoint(1, 0));
+        for (; row.isValid(); row = grid_->indexBelow(row)) {
+            const QRect r = grid_->visualRect(row.siblingAtColumn(std::max(0, first)));
+            if (r.top() > height()) break;
+            paintIndicatorCell(&painter, QRect(0, r.top(), width(), r.height()), style,
+                               current.isValid() && row.row() == current.row() && row.parent() == current.parent());
+        }
+    }
+
+private:
+    DurnakGroupGrid* grid_;
+};
+
 DurnakGroupGrid::DurnakGroupGrid(QWidget* parent)
     : QTreeView(parent),
       model_(new GridModel(this)),
       groups_(new GroupModel(model_, this)),
       delegate_(new CellDelegate(model_, &style_, this)),
       header_(new GridHeader(model_, &style_, this)),
-      footer_(new FooterBar(header_, &style_, this))
+      footer_(new FooterBar(header_, &style_, this)),
+      indicator_(new RowIndicator(this))
 {
     setHeader(header_);
     setModel(groups_);
@@ -203,10 +232,33 @@ DurnakGroupGrid::DurnakGroupGrid(QWidget* parent)
     connect(model_, &GridModel::visibilityChanged, this, [this] { detail::applyVisibility(header_, *model_); });
     connect(model_, &GridModel::contentChanged, this, &DurnakGroupGrid::recomputeFooter);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_, qOverload<>(&QWidget::update));
+    connect(this, &QTreeView::expanded, indicator_, qOverload<>(&QWidget::update));
+    connect(this, &QTreeView::collapsed, indicator_, qOverload<>(&QWidget::update));
     connect(header_, &GridHeader::chooserRequested, this, [this] { showColumnChooser(); });
 }
 
 DurnakGroupGrid::~DurnakGroupGrid() = default;
+
+void DurnakGroupGrid::setIndicatorVisible(bool visible)
+{
+    indicator_->setVisible(visible);
+    updateGeometries();
+}
+
+void DurnakGroupGrid::setIndicatorWidth(int width)
+{
+    indicator_->stripWidth = width;
+    updateGeometries();
+}
+
+QWidget* DurnakGroupGrid::indicator() const { return indicator_; }
+
+void DurnakGroupGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    indicator_->update();
+}
 
 ColumnChooser* DurnakGroupGrid::columnChooser()
 {
@@ -344,9 +396,19 @@ void DurnakGroupGrid::updateGeometries()
     inGeometry_ = true;
     QTreeView::updateGeometries();
     const int footerHeight = footerVisible_ ? FooterBar::kHeight : 0;
+    const int indicatorWidth = indicator_->isHidden() ? 0 : indicator_->stripWidth;
     const QMargins margins = viewportMargins();
-    if (margins.bottom() != footerHeight)
-        setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
+    if (margins.bottom() != footerHeight || margins.left() != indicatorWidth)
+        setViewportMargins(indicatorWidth, margins.top(), margins.right(), footerHeight);
+    if (indicatorWidth > 0) {
+        // The tree view lays its header out from a left margin of 0: the header follows the
+        // viewport past the strip.
+        const QRect vp = viewport()->geometry();
+        const int headerHeight = header_->isHidden() ? 0 : header_->height();
+        header_->setGeometry(vp.left(), vp.top() - headerHeight, vp.width(), headerHeight);
+        indicator_->setGeometry(vp.left() - indicatorWidth, vp.top(), indicatorWidth, vp.height());
+        indicator_->update();
+    }
     // Shown rows: every group and footer row plus the rows of expanded groups.
     int shown = groups_->rowCount();
     for (int g = 0; g < groups_->groupCount(); ++g)

@@ -176,11 +176,14 @@ void CellDelegate::paintGroupRow(QPainter* painter, const QStyleOptionViewItem& 
     if (!text.isEmpty()) {
         QFont font = option.font;
         font.setBold(true);
-        painter->setFont(font);
+        const QRect textRect = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+        // A group footer's value is fitted as the grid footer's is; a group caption may run on.
+        const FittedCaption fitted =
+            type == RowType::GroupHeader ? FittedCaption{font, text, false} : fitValue(text, font, textRect.width());
+        painter->setFont(fitted.font);
         painter->setPen(entry.text);
         const auto alignment = type == RowType::GroupHeader ? Qt::AlignLeft : Qt::AlignRight;
-        painter->drawText(option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                          int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+        painter->drawText(textRect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, fitted.text);
     }
     painter->setPen(style_->gridLine);
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -255,26 +258,41 @@ QRect GridHeader::filterButtonRect(int logicalIndex) const
     return QRect(x + width - kFilterButtonWidth - 2, 2, kFilterButtonWidth, viewport()->height() - 4);
 }
 
-FittedCaption fitCaption(const QString& caption, const QFont& font, int width)
+namespace {
+
+// A smaller type (at most 3 pixels, never under 8) until `wide` fits `width`; else the type
+// as given and the text shortened with an ellipsis at its end.
+FittedCaption fitText(const QString& text, const QFont& font, int width,
+                      const std::function<int(const QFontMetrics&)>& wide)
 {
-    const QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    auto widest = [&words](const QFontMetrics& metrics) {
-        int w = 0;
-        for (const QString& word : words) w = std::max(w, metrics.horizontalAdvance(word));
-        return w;
-    };
-    FittedCaption fitted{font, caption, false};
+    FittedCaption fitted{font, text, false};
     const int size = QFontInfo(font).pixelSize();
-    for (int smaller = size - 1; widest(QFontMetrics(fitted.font)) > width && smaller >= size - 3 && smaller >= 8;
+    for (int smaller = size - 1; wide(QFontMetrics(fitted.font)) > width && smaller >= size - 3 && smaller >= 8;
          --smaller)
         fitted.font.setPixelSize(smaller);
-    const QFontMetrics metrics(fitted.font);
-    if (widest(metrics) > width) {
+    if (wide(QFontMetrics(fitted.font)) > width) {
         fitted.font = font;
-        fitted.text = QFontMetrics(font).elidedText(caption, Qt::ElideRight, std::max(0, width));
+        fitted.text = QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
         fitted.elided = true;
     }
     return fitted;
+}
+
+} // namespace
+
+FittedCaption fitCaption(const QString& caption, const QFont& font, int width)
+{
+    const QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return fitText(caption, font, width, [&words](const QFontMetrics& metrics) {
+        int w = 0;
+        for (const QString& word : words) w = std::max(w, metrics.horizontalAdvance(word));
+        return w;
+    });
+}
+
+FittedCaption fitValue(const QString& value, const QFont& font, int width)
+{
+    return fitText(value, font, width, [&value](const QFontMetrics& metrics) { return metrics.horizontalAdvance(value); });
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -348,20 +366,25 @@ void IndicatorHeader::setIndicatorWidth(int width)
 
 QSize IndicatorHeader::sizeHint() const { return {width_, 0}; }
 
-void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void paintIndicatorCell(QPainter* painter, const QRect& rect, const GridStyle& style, bool current)
 {
-    painter->fillRect(rect, style_->indicator.background);
-    if (currentRow_ && currentRow_() == logicalIndex && rect.width() >= 6) {
+    painter->fillRect(rect, style.indicator.background);
+    if (current && rect.width() >= 6) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(style_->indicator.text);
+        painter->setBrush(style.indicator.text);
         const qreal half = std::min<qreal>(4, rect.width() / 2.0 - 1);
         const QPointF c = QRectF(rect).center();
         painter->drawPolygon(QPolygonF{QPointF(c.x() - half / 2, c.y() - half), QPointF(c.x() + half / 2, c.y()),
                                        QPointF(c.x() - half / 2, c.y() + half)});
         painter->restore();
     }
+}
+
+void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    paintIndicatorCell(painter, rect, *style_, currentRow_ && currentRow_() == logicalIndex);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,9 +426,6 @@ void FooterBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), style_->footer.background);
-    QFont font = this->font();
-    font.setBold(true);
-    painter.setFont(font);
     const int x0 = leftOffset_ - header_->offset();
     for (std::size_t c = 0; c < texts_.size(); ++c) {
         const int logical = static_cast<int>(c);
@@ -418,9 +438,21 @@ void FooterBar::paintEvent(QPaintEvent*)
         painter.fillRect(cell.adjusted(1, 0, -1, 0), style_->footer.background.lighter(108));
         painter.setPen(style_->gridLine.darker(120));
         painter.drawRect(cell.adjusted(1, 0, -2, -1));
+        const FittedCaption fitted = fittedText(logical);
+        painter.setFont(fitted.font);
         painter.setPen(style_->footer.text);
-        painter.drawText(cell.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignRight | Qt::AlignVCenter, texts_[c]);
+        painter.drawText(cell.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, fitted.text);
     }
+}
+
+FittedCaption FooterBar::fittedText(int logicalIndex) const
+{
+    QFont font = this->font();
+    font.setBold(true);
+    const auto c = static_cast<std::size_t>(logicalIndex);
+    if (logicalIndex < 0 || c >= texts_.size() || logicalIndex >= header_->count()) return {font, QString(), false};
+    return fitValue(texts_[c], font, header_->sectionSize(logicalIndex) - 2 * kTextMargin);
 }
 
 } // namespace durnak::grid

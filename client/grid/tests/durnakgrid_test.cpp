@@ -190,6 +190,44 @@ private slots:
         QCOMPARE(grid.footerText("NETTUTAR"), QString("0,00"));
     }
 
+    // A footer value wider than its column takes a smaller type, then an ellipsis at its end:
+    // its leading digits are never cut ("15,00" shown for 115,00).
+    void footerValueNeverLosesLeadingDigits()
+    {
+        ShownGrid shown(test::basket(), test::basketColumns());
+        DurnakGrid& grid = shown.grid;
+        grid.setFooterSummaries({{"NETTUTAR", SummaryKind::Sum, ""}});
+        auto* footer = qobject_cast<FooterBar*>(grid.footerBar());
+        QVERIFY(footer);
+        const int column = grid.columnIndex("NETTUTAR");
+        const QString value = grid.footerText("NETTUTAR");
+        QCOMPARE(value, QString("2.369,74"));
+        QFont bold = footer->font();
+        bold.setBold(true);
+        const int size = QFontInfo(bold).pixelSize();
+        const int full = QFontMetrics(bold).horizontalAdvance(value);
+        const int margins = 6;
+        const struct {
+            int width;
+            bool smaller;
+            bool elided;
+        } cases[] = {{full + margins + 4, false, false}, {full + margins - 2, true, false}, {full / 2 + margins, false, true}};
+        for (const auto& c : cases) {
+            grid.setColumnWidth(column, c.width);
+            const FittedCaption fitted = footer->fittedText(column);
+            const QString row = QString("width %1").arg(c.width);
+            QVERIFY2(QFontMetrics(fitted.font).horizontalAdvance(fitted.text) <= c.width - margins, qPrintable(row));
+            QVERIFY2(fitted.elided == c.elided, qPrintable(row));
+            QVERIFY2((QFontInfo(fitted.font).pixelSize() < size) == c.smaller, qPrintable(row));
+            QVERIFY2(QFontInfo(fitted.font).pixelSize() >= size - 3, qPrintable(row));
+            if (c.elided) {
+                QVERIFY2(fitted.text.startsWith("2.") && fitted.text.endsWith(QChar(0x2026)), qPrintable(fitted.text));
+            } else {
+                QCOMPARE(fitted.text, value);
+            }
+        }
+    }
+
     void lastRowIsReachableAboveTheFooter()
     {
         auto rows = test::makeDataSet({{"N", test::FieldType::Int32}}, {});

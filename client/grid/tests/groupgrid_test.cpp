@@ -119,6 +119,48 @@ private slots:
         QCOMPARE(grid.footerText("TUTAR"), QString("1.405,00"));
     }
 
+    // The row indicator stands left of the rows, the header and the footer following the
+    // columns past it, and marks the focused row only.
+    void indicatorMarksTheFocusedRow()
+    {
+        auto dataSet = orders();
+        DurnakGroupGrid grid;
+        grid.setColumns(orderColumns());
+        grid.setGroupBy("SATICIADI");
+        grid.setFooterSummaries({{"TUTAR", SummaryKind::Sum, ""}});
+        grid.setDataSet(dataSet.get());
+        grid.setIndicatorVisible(true);
+        grid.resize(700, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.expandAllGroups();
+
+        QWidget* strip = grid.indicator();
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->width(), 12);
+        const QRect vp = grid.viewport()->geometry();
+        QCOMPARE(strip->geometry().right() + 1, vp.left());
+        QCOMPARE(strip->geometry().top(), vp.top());
+        QCOMPARE(grid.header()->geometry().left(), vp.left());
+        QCOMPARE(grid.header()->geometry().bottom() + 1, vp.top());
+
+        const GroupModel& groups = *grid.groupModel();
+        const int tutar = grid.gridModel()->columnIndex("TUTAR");
+        const QModelIndex focused = groups.index(1, tutar, groups.groupIndex(0));
+        grid.setCurrentIndex(focused);
+        const QImage image = strip->grab().toImage();
+        const QColor marker = grid.gridStyle().indicator.text;
+        auto marked = [&](const QRect& row) {
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == marker) return true;
+            return false;
+        };
+        QVERIFY(marked(grid.visualRect(focused)));
+        QVERIFY(!marked(grid.visualRect(groups.index(0, tutar, groups.groupIndex(0)))));
+        QVERIFY(!marked(grid.visualRect(groups.index(0, tutar))));
+    }
+
     void emptyReportHasNoGroupsAndZeroFooters()
     {
         auto dataSet = orders();

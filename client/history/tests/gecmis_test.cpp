@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/beklesinu.hpp"
-#include "app/unit1.hpp"
+#include "app/arkaplan.hpp"
+#include "app/anapencere.hpp"
 #include "app/sekmeler.hpp"
 #include "demo_database.hpp"
 #include "durnak/data/datasethelpers.hpp"

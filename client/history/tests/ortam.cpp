@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "demo_database.hpp"
 #include "history/gecmis.hpp"
 #include "testkit/giris.hpp"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 #include "mail/mailformu.hpp"
 #include "ortak_test.hpp"
 #include "server/baglanti.hpp"

@@ -22,15 +22,15 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/geribildirim.hpp"
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "demo_database.hpp"
 #include "durnak/grid/durnakgrid.hpp"
-#include "promotions/acilisreklamu.hpp"
+#include "promotions/acilisreklamlari.hpp"
 #include "promotions/tanitim.hpp"
 #include "server/cagri.hpp"
 #include "server_process.hpp"

@@ -16,16 +16,17 @@
 
 #include <memory>
 
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
+#include "app/mesajlar.hpp"
 #include "testkit/giris.hpp"
 #include "ortak_test.hpp"
 #include "server/cagri.hpp"
 #include "server_process.hpp"
-#include "signin/formistekyeniu.hpp"
+#include "signin/istekformu.hpp"
 #include "signin/girisformu.hpp"
 #include "testler.hpp"
-#include "update/dosyaindiru.hpp"
+#include "update/guncelleme.hpp"
 
 using namespace durnak::client;
 using namespace durnak::testler;

@@ -5,10 +5,10 @@
 
 #include <QTest>
 
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
 #include "demo_database.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 
 namespace durnak::testler {
 

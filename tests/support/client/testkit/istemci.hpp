@@ -12,8 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/beklesinu.hpp"
-#include "app/utils.hpp"
+#include "app/arkaplan.hpp"
+#include "app/mesajlar.hpp"
 #include "server/baglanti.hpp"
 #include "testkit/testmain.hpp"
 

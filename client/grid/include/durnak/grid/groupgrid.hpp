@@ -103,6 +103,11 @@ public:
     void setDataRowHeight(int height);
     void setHeaderHeight(int height);
     void setFooterVisible(bool visible);
+    // The row indicator left of the rows (cxStyle5, a marker on the focused row); hidden
+    // until asked for.
+    void setIndicatorVisible(bool visible);
+    void setIndicatorWidth(int width);
+    QWidget* indicator() const;
     void KolonGenislikleri();
     void bestFit();
 
@@ -111,6 +116,7 @@ public:
 
 protected:
     void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
@@ -125,6 +131,8 @@ private:
     CellDelegate* delegate_;
     GridHeader* header_;
     FooterBar* footer_;
+    class RowIndicator;
+    RowIndicator* indicator_;
     ColumnChooser* chooser_ = nullptr;
     std::vector<FooterSummary> summaries_;
     std::vector<SummaryValue> footerValues_;

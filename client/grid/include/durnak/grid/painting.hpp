@@ -54,6 +54,10 @@ struct FittedCaption {
 };
 FittedCaption fitCaption(const QString& caption, const QFont& font, int width);
 
+// How a footer value fits its cell on one line: a value wider than the cell takes a smaller
+// type in the same steps, then an ellipsis at its end, so its leading digits are never cut.
+FittedCaption fitValue(const QString& value, const QFont& font, int width);
+
 // Column header: cxStyle3 colours and font, wrapped captions, fixed height and a filter
 // button at the right of every section.
 class GridHeader : public QHeaderView {
@@ -85,6 +89,9 @@ private:
     int height_ = 40;
     bool filterButtons_ = true;
 };
+
+// One row's piece of the row indicator: cxStyle5, with a marker when it is the focused row.
+void paintIndicatorCell(QPainter* painter, const QRect& rect, const GridStyle& style, bool current);
 
 // Row indicator: a narrow cxStyle5 strip with a marker on the focused row.
 class IndicatorHeader : public QHeaderView {
@@ -118,6 +125,8 @@ public:
     void setTexts(std::vector<QString> textsByColumn);  // per logical column, empty for none
     const std::vector<QString>& texts() const { return texts_; }
     void setLeftOffset(int offset);  // where the viewport starts, past the indicator
+    // The value of a logical column as painted: its font and text in the cell's width.
+    FittedCaption fittedText(int logicalIndex) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,7 +19,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/kolonlar.hpp"
 #include "durnak/data/clientdataset.hpp"
 #include "durnak/data/datasetmodel.hpp"
@@ -74,7 +74,10 @@ struct TForm1Kancalari {
     Adim bannerResimAlUst;
     Adim bannerResimAlAlt;
     Adim acilisReklamAdetAl;
-    Adim balonYaz;
+    // The counters, given the session record to ask for: a copy made on the main thread
+    // before the start-up step starts (the console may change sbilgi meanwhile), or sbilgi
+    // itself on the push refresh.
+    std::function<void(TForm1&, const TSonucBilgisi&)> balonYaz;
     // Main thread, after the loads: shows the opening advertisements when due.
     Adim acilisReklamlariGoster;
     // Registers the push callback at the end of the creation handler.
@@ -173,8 +176,8 @@ public:
     QLabel* RxGIFAnimator1 = nullptr;
     QToolButton* Button3 = nullptr;
     QMenu* Genelmenu = nullptr;
-    QAction* MailGonder1 = nullptr;
-    QAction* SifreDegistirmeIstegi1 = nullptr;
+    QAction* M1 = nullptr;
+    QAction* N4 = nullptr;
     QAction* websitesi1 = nullptr;
     QAction* G1 = nullptr;
     QAction* R1 = nullptr;

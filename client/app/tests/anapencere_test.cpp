@@ -13,10 +13,10 @@
 #include <QToolButton>
 #include <QSignalSpy>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
 #include "app/sekmeler.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "testkit/modal.hpp"
 #include "testler.hpp"
 
@@ -65,10 +65,14 @@ private slots:
         QCOMPARE(menuYazilari(form.Genelmenu), QStringList({"Mail Gönder", "-", "Şifre Değiştirme İsteği", "-",
                                                             "Web Sitesi", "-", "Çıkış", "-", "Raporlar"}));
         QCOMPARE(form.Button3->menu(), form.Genelmenu);
+        QCOMPARE(form.M1->objectName(), QString("M1"));
+        QCOMPARE(form.M1->text(), QString("Mail Gönder"));
+        QCOMPARE(form.N4->objectName(), QString("N4"));
+        QCOMPARE(form.N4->text(), QString("Şifre Değiştirme İsteği"));
         QCOMPARE(menuYazilari(form.popstok), QStringList({"Sepete Ekle", "Sipariş Bakiyeleriniz", "Siparişleri Göster"}));
-        QCOMPARE(menuYazilari(form.PopupMenu1), QStringList({"Satır Değiştir", "Satır Sil", "-", "Hepsini Sil"}));
+        QCOMPARE(menuYazilari(form.PopupMenu1), QStringList({"Satır Değiştir", "-", "Satır Sil", "-", "Hepsini Sil"}));
         QCOMPARE(menuYazilari(form.poponceki),
-                 QStringList({"Siparişi İncele", "Sipariş Bakiyeleriniz", "Tüm Siparişler"}));
+                 QStringList({"Siparişi İncele", "-", "Sipariş Bakiyeleriniz", "-", "Tüm Siparişler"}));
         QCOMPARE(menuYazilari(form.popekstre), QStringList({"Hareket İncele"}));
 
         // Hidden until the user type or a load asks for them.
@@ -231,7 +235,7 @@ private slots:
             f.sbilgi.FMusteriTipi = 4;
             return girisTamam;
         };
-        kancalar.balonYaz = [&](TForm1&) { ++yuklemeler; };
+        kancalar.balonYaz = [&](TForm1&, const TSonucBilgisi&) { ++yuklemeler; };
         TForm1 form(kancalar);
         QList<int> cikislar;
         form.ProgramiBitir = [&](int kod) { cikislar << kod; };
@@ -283,7 +287,7 @@ private slots:
         kancalar.bannerResimAlUst = adim("bannerUst");
         kancalar.bannerResimAlAlt = adim("bannerAlt");
         kancalar.acilisReklamAdetAl = adim("acilisAdet");
-        kancalar.balonYaz = adim("balon");
+        kancalar.balonYaz = [balon = adim("balon")](TForm1& f, const TSonucBilgisi&) { balon(f); };
         kancalar.acilisReklamlariGoster = [&](TForm1&) {
             sira << "acilisGoster";
             isciMi << !AnaThreaddeMi();
@@ -329,6 +333,36 @@ private slots:
         QVERIFY(form.R1->isVisible());
     }
 
+    // The counters of the start-up loads ask with the session record as the sign-in left it,
+    // copied on the main thread before the worker starts: the main thread may change sbilgi
+    // while the loads run (the console picks another customer).
+    void baslangicSayaclariGiristekiOturumlaSorar()
+    {
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        kancalar.girisYap = [](TForm1& f) {
+            f.sbilgi.FDisip = "85.1.2.3";
+            f.sbilgi.FCARINO = 1001;
+            return true;
+        };
+        // An earlier load of the same worker step; the change is made on the main thread.
+        kancalar.kayanYaziAl = [](TForm1& f) { AnaThreaddeCalistir([&f] { f.sbilgi.FCARINO = 1009; }); };
+        int sorulanCari = 0;
+        bool oturumunKendisi = true;
+        kancalar.balonYaz = [&](TForm1& f, const TSonucBilgisi& bilgi) {
+            sorulanCari = bilgi.FCARINO;
+            oturumunKendisi = &bilgi == &f.sbilgi;
+        };
+        TForm1 form(kancalar);
+        form.ProgramiBitir = [](int) {};
+        QSignalSpy bitti(&form, &TForm1::acilisYuklemeleriBitti);
+        form.FormCreate();
+        QTRY_COMPARE(bitti.count(), 1);
+        QCOMPARE(form.sbilgi.FCARINO, 1009);
+        QCOMPARE(sorulanCari, 1001);
+        QVERIFY(!oturumunKendisi);
+    }
+
     void girisKancasiYoksaPencereTasarimdaki()
     {
         TForm1Kancalari kancalar;
@@ -347,7 +381,7 @@ private slots:
         TForm1Kancalari kancalar;
         kancalar.bildirimKanali = false;
         std::atomic<bool> birak{false};
-        kancalar.balonYaz = [&](TForm1&) {
+        kancalar.balonYaz = [&](TForm1&, const TSonucBilgisi&) {
             while (!birak) QThread::msleep(1);
         };
         TForm1 form(kancalar);
@@ -375,9 +409,9 @@ private slots:
     }
 };
 
-QObject* unit1Testi()
+QObject* anaPencereTesti()
 {
     return new Unit1Testi;
 }
 
-#include "unit1_test.moc"
+#include "anapencere_test.moc"

@@ -1,4 +1,4 @@
-#include "signin/formistekyeniu.hpp"
+#include "signin/istekformu.hpp"
 
 #include <QHBoxLayout>
 #include <QPushButton>

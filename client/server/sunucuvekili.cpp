@@ -1,4 +1,4 @@
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 
 #include "durnak/protocol/error.hpp"
 #include "durnak/protocol/marshal.hpp"

@@ -8,7 +8,7 @@
 //   AnaPencereyiBagla(form);
 //   form.FormCreate();
 
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "signin/girisformu.hpp"
 
 namespace durnak::client {

@@ -1,4 +1,4 @@
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,8 @@
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
 #include "app/simgeler.hpp"
-#include "app/utils.hpp"
+#include "app/istasyon.hpp"
+#include "app/mesajlar.hpp"
 
 // Resources of a static library are registered by hand; at global scope, as Qt requires.
 static void durnakKaynaklari()
@@ -184,9 +185,9 @@ void TForm1::menuleriKur()
         a->setObjectName(QString::fromLatin1(ad));
         return a;
     };
-    MailGonder1 = ekle(Genelmenu, "MailGonder1", QStringLiteral("Mail Gönder"));
+    M1 = ekle(Genelmenu, "M1", QStringLiteral("Mail Gönder"));
     Genelmenu->addSeparator();
-    SifreDegistirmeIstegi1 = ekle(Genelmenu, "SifreDegistirmeIstegi1", QStringLiteral("Şifre Değiştirme İsteği"));
+    N4 = ekle(Genelmenu, "N4", QStringLiteral("Şifre Değiştirme İsteği"));
     Genelmenu->addSeparator();
     websitesi1 = ekle(Genelmenu, "websitesi1", QStringLiteral("Web Sitesi"));
     Genelmenu->addSeparator();
@@ -205,14 +206,17 @@ void TForm1::menuleriKur()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     SatirDegistir1 = ekle(PopupMenu1, "SatirDegistir1", QStringLiteral("Satır Değiştir"));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("Sil1"));
     SatirSil1 = ekle(PopupMenu1, "SatirSil1", QStringLiteral("Satır Sil"));
-    PopupMenu1->addSeparator();
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     HepsiniSil1 = ekle(PopupMenu1, "HepsiniSil1", QStringLiteral("Hepsini Sil"));
 
     poponceki = new QMenu(this);
     poponceki->setObjectName(QStringLiteral("poponceki"));
     SiparisiIncele1 = ekle(poponceki, "SiparisiIncele1", QStringLiteral("Siparişi İncele"));
+    poponceki->addSeparator();
     SiparisBakiyeleriniz2 = ekle(poponceki, "SiparisBakiyeleriniz2", QStringLiteral("Sipariş Bakiyeleriniz"));
+    poponceki->addSeparator();
     T1 = ekle(poponceki, "T1", QStringLiteral("Tüm Siparişler"));
 
     popekstre = new QMenu(this);
@@ -531,7 +535,9 @@ void TForm1::FormCreate()
 
     // 8.
     QPointer<TForm1> pencere(this);
-    ArkaPlanda([pencere] {
+    auto bilgi = std::make_shared<TSonucBilgisi>();
+    bilgi->Kopyala(sbilgi);
+    ArkaPlanda([pencere, bilgi] {
         if (!pencere) return;
         TForm1& f = *pencere;
         // A load that fails unexpectedly must not keep the others from running; the
@@ -543,8 +549,10 @@ void TForm1::FormCreate()
             ilkHata = std::current_exception();
         }
         for (const Adim* adim : {&f.kancalar_.kayanYaziAl, &f.kancalar_.bannerResimAl, &f.kancalar_.bannerResimAlUst,
-                                 &f.kancalar_.bannerResimAlAlt, &f.kancalar_.acilisReklamAdetAl, &f.kancalar_.balonYaz})
+                                 &f.kancalar_.bannerResimAlAlt, &f.kancalar_.acilisReklamAdetAl})
             f.adimCalistir(*adim, ilkHata);
+        if (f.kancalar_.balonYaz)
+            f.adimCalistir([&balon = f.kancalar_.balonYaz, bilgi](TForm1& g) { balon(g, *bilgi); }, ilkHata);
         if (ilkHata) std::rethrow_exception(ilkHata);
     })->Await([pencere] {
         if (!pencere) return;
@@ -631,10 +639,10 @@ void TForm1::GeriBildirimYenile()
     };
     adim([this] { AnaBilgiAl(); });
     for (const Adim* a : {&kancalar_.kayanYaziAl, &kancalar_.bannerResimAl, &kancalar_.bannerResimAlUst,
-                          &kancalar_.bannerResimAlAlt, &kancalar_.acilisReklamAdetAl, &kancalar_.balonYaz,
-                          &kancalar_.acilisReklamlariGoster}) {
+                          &kancalar_.bannerResimAlAlt, &kancalar_.acilisReklamAdetAl})
         if (*a) adim([this, a] { (*a)(*this); });
-    }
+    if (kancalar_.balonYaz) adim([this] { kancalar_.balonYaz(*this, sbilgi); });
+    if (kancalar_.acilisReklamlariGoster) adim([this] { kancalar_.acilisReklamlariGoster(*this); });
     emit yenilendi();
 }
 

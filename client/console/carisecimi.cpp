@@ -1,4 +1,4 @@
-#include "console/seccariu.hpp"
+#include "console/carisecimi.hpp"
 
 #include <exception>
 
@@ -23,11 +23,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/simgeler.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
-#include "console/tarihsecu.hpp"
+#include "app/anapencere.hpp"
+#include "app/istasyon.hpp"
+#include "console/tarihsecimi.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"

@@ -1,7 +1,11 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QHostAddress>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -9,11 +13,14 @@
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
+#include <QTranslator>
 
 #include <atomic>
 
-#include "app/beklesinu.hpp"
-#include "app/utils.hpp"
+#include "app/arkaplan.hpp"
+#include "app/ceviriler.hpp"
+#include "app/istasyon.hpp"
+#include "app/mesajlar.hpp"
 #include "server/baglanti.hpp"
 #include "testkit/modal.hpp"
 #include "testler.hpp"
@@ -118,6 +125,72 @@ private slots:
         QCOMPARE(gorulenYazilar, beklenen);
         QCOMPARE(gorulen.odak, DugmeYazisi(odak));
         QVERIFY2(qAbs(merkezFarki.x()) <= 2 && qAbs(merkezFarki.y()) <= 2, "dialog not centred on the screen");
+    }
+
+    // The message font reaches every message box the user sees, whoever opens it: its text
+    // and its buttons.
+    void mesajYazisiHerKutuda_data()
+    {
+        QTest::addColumn<QString>("acan");
+        for (const char* acan : {"MesajGoster", "varsayılan hata gösterimi", "QMessageBox::information",
+                                 "pencerenin kendi kutusu"})
+            QTest::newRow(acan) << QString::fromUtf8(acan);
+    }
+
+    void mesajYazisiHerKutuda()
+    {
+        QFETCH(QString, acan);
+        const int eskiBoyut = MesajYaziBoyutu();
+        const HataGosterici eskiGosterici = HataGostericiAyarla({});
+        MesajYaziBoyutuAyarla(15);
+        QList<int> boyutlar;
+        durnak::testler::modaldaCalistir<QMessageBox>([&boyutlar](QMessageBox& kutu) {
+            for (QWidget* w : kutu.findChildren<QWidget*>())
+                if (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) boyutlar << w->font().pointSize();
+            for (QAbstractButton* b : kutu.buttons()) boyutlar << b->font().pointSize();
+            kutu.buttons().first()->click();
+        });
+        if (acan == "MesajGoster") {
+            MesajGoster("Kayıt Yapıldı", mtInformation, {mbOK}, mbOK);
+        } else if (acan == QString::fromUtf8("varsayılan hata gösterimi")) {
+            HataGoster(QStringLiteral("Beklenmeyen hata"));
+        } else if (acan == "QMessageBox::information") {
+            QMessageBox::information(nullptr, QStringLiteral("Bilgi"), QStringLiteral("Fiyat değiştirildi"));
+        } else {
+            QWidget pencere;
+            QMessageBox kutu(QMessageBox::Warning, QStringLiteral("Uyarı"), QStringLiteral("Kullanıcı bulunamadı"),
+                             QMessageBox::NoButton, &pencere);
+            kutu.addButton(QStringLiteral("Tamam"), QMessageBox::AcceptRole);
+            kutu.exec();
+        }
+        HataGostericiAyarla(eskiGosterici);
+        MesajYaziBoyutuAyarla(eskiBoyut);
+        QVERIFY(boyutlar.size() >= 2);
+        for (int boyut : boyutlar) QCOMPARE(boyut, 15);
+    }
+
+    // The standard buttons and dialogs of Qt speak Turkish.
+    void qtMetinleriTurkce()
+    {
+        QTranslator* ceviri = QtCevirileriniYukle(*qApp);
+        QVERIFY2(ceviri, "Qt's Turkish translations are not installed (qt6-translations-l10n)");
+        QDialogButtonBox dugmeler(QDialogButtonBox::Ok | QDialogButtonBox::Save | QDialogButtonBox::Cancel |
+                                  QDialogButtonBox::Yes | QDialogButtonBox::No);
+        const QStringList yazilar{dugmeler.button(QDialogButtonBox::Ok)->text(),
+                                  dugmeler.button(QDialogButtonBox::Save)->text(),
+                                  dugmeler.button(QDialogButtonBox::Cancel)->text(),
+                                  dugmeler.button(QDialogButtonBox::Yes)->text(),
+                                  dugmeler.button(QDialogButtonBox::No)->text()};
+        QFileDialog dosya;
+        dosya.setOption(QFileDialog::DontUseNativeDialog);
+        dosya.setAcceptMode(QFileDialog::AcceptSave);
+        auto* dosyaAdi = dosya.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        const QString dosyaAdiYazisi = dosyaAdi ? dosyaAdi->text() : QString();
+        QCoreApplication::removeTranslator(ceviri);
+        delete ceviri;
+
+        QCOMPARE(yazilar, QStringList({"Tamam", "Kaydet", "İptal", "&Evet", "&Hayır"}));
+        QCOMPARE(dosyaAdiYazisi, QString("Dosya a&dı:"));
     }
 
     void bilgisayarId_data()
@@ -301,9 +374,9 @@ private slots:
     }
 };
 
-QObject* utilsTesti()
+QObject* mesajlarTesti()
 {
     return new UtilsTesti;
 }
 
-#include "utils_test.moc"
+#include "mesajlar_test.moc"

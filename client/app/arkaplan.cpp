@@ -1,4 +1,4 @@
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 
 #include <algorithm>
 #include <mutex>

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "app/utils.hpp"
+#include "app/mesajlar.hpp"
 #include "testkit/giris.hpp"
 #include "ortak_test.hpp"
 #include "server/cagri.hpp"
 #include "server_process.hpp"
-#include "signin/kullanicikayitu.hpp"
+#include "signin/sifreistegi.hpp"
 #include "testler.hpp"
 
 using namespace durnak::client;
@@ -157,4 +157,4 @@ QObject* kullaniciKayitTesti()
     return new KullaniciKayitTesti;
 }
 
-#include "kullanicikayitu_test.moc"
+#include "sifreistegi_test.moc"

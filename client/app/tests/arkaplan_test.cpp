@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QThread>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "durnak/grid/durnakgrid.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "testkit/istemci.hpp"
 #include "testkit/modal.hpp"
 #include "testler.hpp"
@@ -254,9 +254,9 @@ private slots:
     }
 };
 
-QObject* beklesinuTesti()
+QObject* arkaplanTesti()
 {
     return new BeklesinuTesti;
 }
 
-#include "beklesinu_test.moc"
+#include "arkaplan_test.moc"

@@ -1,4 +1,4 @@
-#include "admin/machine_id.hpp"
+#include "durnak/workstation/computer_id.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-namespace durnak::admin {
+namespace durnak::workstation {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,13 +38,21 @@ std::string upper(std::string s)
     return s;
 }
 
+// The folders in `dir` (links to folders too), by name.
 std::vector<std::string> sortedEntries(const std::string& dir)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (fs::is_directory(e.path(), ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string withoutTrailingSlash(std::string root)
+{
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root;
 }
 
 bool virtualDisk(const std::string& name)
@@ -54,6 +62,7 @@ bool virtualDisk(const std::string& name)
     return false;
 }
 
+// The serial the udev database keeps for a block device ("E:ID_SERIAL_SHORT=...").
 std::string udevSerial(const std::string& root, const std::string& devNumber)
 {
     if (devNumber.empty()) return {};
@@ -63,6 +72,7 @@ std::string udevSerial(const std::string& root, const std::string& devNumber)
     return {};
 }
 
+// SCSI VPD page 0x80: four header bytes, the fourth the length, then the serial.
 std::string vpdSerial(const std::string& path)
 {
     const std::string page = readFile(path, 260);
@@ -71,16 +81,20 @@ std::string vpdSerial(const std::string& path)
     return trimmed(page.substr(4, length));
 }
 
+} // namespace
+
 std::string diskSerial(const std::string& root)
 {
-    const std::string blocks = root + "/sys/block";
+    const std::string base = withoutTrailingSlash(root);
+    const std::string blocks = base + "/sys/block";
     for (const auto& name : sortedEntries(blocks)) {
         const std::string path = blocks + "/" + name;
         if (virtualDisk(name) || !fs::exists(path + "/device")) continue;
         if (trimmed(readFile(path + "/removable")) == "1") continue;
-        // Only the first disk counts, as in the client.
+        // Only the first disk counts: falling through to another one would give the same
+        // machine a different ID whenever this one's serial is not readable.
         for (const auto& serial : {trimmed(readFile(path + "/device/serial")), trimmed(readFile(path + "/serial")),
-                                   udevSerial(root, trimmed(readFile(path + "/dev"))),
+                                   udevSerial(base, trimmed(readFile(path + "/dev"))),
                                    vpdSerial(path + "/device/vpd_pg80")})
             if (!serial.empty()) return upper(serial);
         return {};
@@ -90,8 +104,10 @@ std::string diskSerial(const std::string& root)
 
 std::string adapterAddress(const std::string& root)
 {
-    const std::string nets = root + "/sys/class/net";
+    const std::string nets = withoutTrailingSlash(root) + "/sys/class/net";
     const auto names = sortedEntries(nets);
+    // Adapters with a device behind them first: virtual ones (bridges, veth) may get a new
+    // address on every boot, which would change the computer ID.
     std::vector<std::string> order;
     for (const auto& n : names)
         if (fs::exists(nets + "/" + n + "/device")) order.push_back(n);
@@ -108,16 +124,12 @@ std::string adapterAddress(const std::string& root)
     return {};
 }
 
-} // namespace
-
-std::string thisMachineId(const std::string& root)
+std::string computerId(const std::string& root)
 {
-    std::string base = root;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    std::string id = trimmed(diskSerial(base));
-    if (id.empty()) id = trimmed(adapterAddress(base));
+    std::string id = trimmed(diskSerial(root));
+    if (id.empty()) id = trimmed(adapterAddress(root));
     id.erase(std::remove(id.begin(), id.end(), ' '), id.end());
     return id;
 }
 
-} // namespace durnak::admin
+} // namespace durnak::workstation

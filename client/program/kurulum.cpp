@@ -1,13 +1,13 @@
-#include "app/kurulum.hpp"
+#include "program/kurulum.hpp"
 
 #include "basket/sepet.hpp"
 #include "catalogue/katalog.hpp"
 #include "console/konsol.hpp"
-#include "console/seccariu.hpp"
+#include "console/carisecimi.hpp"
 #include "history/gecmis.hpp"
 #include "mail/mailformu.hpp"
 #include "promotions/tanitim.hpp"
-#include "signin/kullanicikayitu.hpp"
+#include "signin/sifreistegi.hpp"
 
 namespace durnak::client {
 

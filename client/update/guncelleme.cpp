@@ -1,4 +1,4 @@
-#include "update/dosyaindiru.hpp"
+#include "update/guncelleme.hpp"
 
 #include "app/gorunum.hpp"
 
@@ -25,9 +25,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
-#include "app/unit1.hpp"
+#include "app/anapencere.hpp"
 #include "durnak/data/numberformat.hpp"
 
 namespace durnak::client {

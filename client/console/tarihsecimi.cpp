@@ -1,4 +1,4 @@
-#include "console/tarihsecu.hpp"
+#include "console/tarihsecimi.hpp"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -6,9 +6,10 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
-#include "app/kurulum.hpp"
-#include "app/utils.hpp"
+#include "program/kurulum.hpp"
+#include "app/mesajlar.hpp"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     // The request form's browser shares its graphics contexts; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication uygulama(qtArgc, argv);
+    durnak::client::QtCevirileriniYukle(uygulama);
     durnak::client::FiordFlatUygula(uygulama);
     durnak::client::BaglantiMesajlariniBagla();
 

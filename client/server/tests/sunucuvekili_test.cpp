@@ -13,7 +13,7 @@
 #include "durnak/protocol/marshal.hpp"
 #include "durnak/protocol/oledate.hpp"
 #include "ortak.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 
 namespace durnak::client {
 namespace {

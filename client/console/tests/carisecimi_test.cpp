@@ -12,13 +12,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/beklesinu.hpp"
-#include "console/seccariu.hpp"
-#include "console/tarihsecu.hpp"
+#include "app/arkaplan.hpp"
+#include "console/carisecimi.hpp"
+#include "console/tarihsecimi.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "ortak.hpp"
-#include "server/proxim.hpp"
+#include "server/sunucuvekili.hpp"
 #include "testler.hpp"
 
 using namespace durnak::client;
@@ -494,4 +494,4 @@ private slots:
 
 QObject* seccariTesti() { return new SeccariTesti; }
 
-#include "seccari_test.moc"
+#include "carisecimi_test.moc"

@@ -1,4 +1,4 @@
-#include "signin/kullanicikayitu.hpp"
+#include "signin/sifreistegi.hpp"
 
 #include <iterator>
 
@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/arkaplan.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {
@@ -169,7 +169,7 @@ void Tkullanicikayit::Button1Click()
 
 void SifreIstegiBagla(TForm1& form)
 {
-    QObject::connect(form.SifreDegistirmeIstegi1, &QAction::triggered, &form, [&form] {
+    QObject::connect(form.N4, &QAction::triggered, &form, [&form] {
         Tkullanicikayit pencere(&form, form.bagc, form.sbilgi);
         pencere.exec();
     });

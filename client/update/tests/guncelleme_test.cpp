@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "app/beklesinu.hpp"
+#include "app/arkaplan.hpp"
 #include "ortak_test.hpp"
 #include "server_process.hpp"
 #include "testkit/testmain.hpp"
-#include "update/dosyaindiru.hpp"
+#include "update/guncelleme.hpp"
 
 using namespace durnak::client;
 using namespace durnak::testler;
@@ -132,4 +132,4 @@ int main(int argc, char** argv)
     return TestleriCalistir(argc, argv, {fabrika<DosyaIndirTesti>}, {.geciciEv = true});
 }
 
-#include "dosyaindiru_test.moc"
+#include "guncelleme_test.moc"

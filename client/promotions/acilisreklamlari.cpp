@@ -1,4 +1,4 @@
-#include "promotions/acilisreklamu.hpp"
+#include "promotions/acilisreklamlari.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,9 +12,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/beklesinu.hpp"
-#include "app/unit1.hpp"
-#include "app/utils.hpp"
+#include "app/arkaplan.hpp"
+#include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "promotions/tanitim.hpp"
 #include "server/cagri.hpp"
 

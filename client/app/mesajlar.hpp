@@ -1,11 +1,9 @@
 #pragma once
 
-// The utility unit every window calls directly: the one message dialog with Turkish
-// captions, the workstation identity sent with the calls, the program's folders and the
-// server address chosen at sign-in.
+// The one message dialog with Turkish captions and the message font every window uses;
+// the workstation identity is in app/istasyon.hpp.
 
 #include <initializer_list>
-#include <mutex>
 #include <vector>
 
 #include <QString>
@@ -35,8 +33,9 @@ int MesajGoster(const QString& metin, int tur, const std::vector<int>& dugmeler,
 // main thread, and a worker that asked for it waits until it is dismissed.
 void BaglantiMesajlariniBagla();
 
-// Font size of the message dialogs (the creation handler sets 15); 0 keeps the
-// application font.
+// Font size of every message box the program shows (the creation handler sets 15):
+// MesajGoster's, the default error display's and those the windows open themselves.
+// 0 keeps the application font. Main thread, with the application running.
 void MesajYaziBoyutuAyarla(int punto);
 int MesajYaziBoyutu();
 
@@ -47,37 +46,5 @@ int DugmeSonucu(int dugme);
 // The bottom row of the forms sent to the dealer: "Gönder" (Button2) at the left, "Kapat"
 // (Button1) at the right. Neither is auto-default: Enter in a field sends nothing.
 QHBoxLayout* GonderKapatSatiri(QWidget* pencere, QPushButton*& gonder, QPushButton*& kapat);
-
-// Workstation identity. None of them fails: what cannot be read comes back empty.
-QString BilgisayarAdiAl();
-QString KullaniciAdiAl();
-QString YerelIpAl();
-// `kok` is the file-system root the sysfs and udev trees are read under ("/" on a real
-// machine; tests give a fixture tree).
-QString DiskSeriNoAl(const QString& kok = QStringLiteral("/"));
-QString MacAdresiAl(const QString& kok = QStringLiteral("/"));
-QString BilgisayarIdAl(const QString& kok = QStringLiteral("/"));
-
-// The host name cut to a NetBIOS-style computer name: the part before the first dot, at
-// most 15 characters.
-QString KisaBilgisayarAdi(const QString& makineAdi);
-
-// ~/.config/durnakotomotiv (created on first use), without a trailing separator.
-QString VeriKlasoru();
-// The user's documents folder; empty when it cannot be determined.
-QString BelgelerKlasoru();
-
-// The server address in use, chosen at sign-in. Read from workers as well.
-class Tiptut {
-public:
-    QString gecerliip() const;
-    void setGecerliip(const QString& adres);
-
-private:
-    mutable std::mutex kilit_;
-    QString gecerliip_;
-};
-
-Tiptut& tiptut();
 
 } // namespace durnak::client
