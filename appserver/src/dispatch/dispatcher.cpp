@@ -12,7 +12,7 @@ namespace durnak::server {
 namespace {
 
 // A call's failure into the user's answer, logged for the operator.
-[[noreturn]] void failCall(const std::string& what, const std::exception& e, const CallContext& context)
+[[noreturn]] void failCall(const std::string& what, const std::exception& e, CallContext& context)
 {
     if (context.databaseLost()) {
         // The database rolls back a transaction cut off with its connection; the caller is
