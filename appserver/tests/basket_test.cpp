@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -59,6 +60,16 @@ protected:
         return call("SepetEkle2", {session(carino), Value(carino), Value(stokno), Value("'; DELETE FROM basket; --"),
                                    Value("x\"y"), Value(qty), Value(18.0), Value(0.01), Value(99.0), Value(3),
                                    Value(0), Value(99.0), Value(0.0), Value(0.0)})
+            .back();
+    }
+    // SepetEkle2 signed in as another user (1 is a sales representative) with a typed price.
+    static Value addAs(std::int32_t enteredBy, std::int32_t stokno, double qty, double price)
+    {
+        auto s = demoSession();
+        s.FSirano = enteredBy;
+        return call("SepetEkle2", {protocol::toValue(s), Value(kDemoCustomer), Value(stokno), Value(""), Value(""),
+                                   Value(qty), Value(20.0), Value(price), Value(10.0), Value(enteredBy), Value(0),
+                                   Value(5.0), Value(0.0), Value(0.0)})
             .back();
     }
     // By default as the customer's own user (3); user 1 is a sales representative.
@@ -126,6 +137,62 @@ TEST_F(BasketTest, LinesArePricedByTheServer)
     EXPECT_DOUBLE_EQ(realOf(t, 1, "NETTUTAR"), 160);
     EXPECT_DOUBLE_EQ(realOf(t, 1, "INDIRIMTUTAR"), 0);
     EXPECT_EQ(intOf(t, 1, "K"), 1);
+}
+
+TEST_F(BasketTest, RepresentativesPriceTypedOnAddIsStored)
+{
+    // The customer's own user cannot set a price; a sales representative can, with the same
+    // checks as on a change, and the line's amounts follow from it.
+    EXPECT_EQ(addAs(3, item("SEP-1"), 1, 150.0), Value(1));
+    EXPECT_DOUBLE_EQ(realOf(basket(), 0, "BIRIMFIYAT"), 200);
+    call("SepetHepsiniSil", {session()});
+
+    EXPECT_EQ(addAs(1, item("SEP-1"), 2, 150.0), Value(1));
+    auto t = basket();
+    ASSERT_EQ(t.rowCount(), 1u);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "BIRIMFIYAT"), 150);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "NETTUTAR"), 256.5);  // 2 × 150 with 10+5
+    // Added again at another price: one line, the new price.
+    EXPECT_EQ(addAs(1, item("SEP-1"), 1, 140.0), Value(1));
+    t = basket();
+    ASSERT_EQ(t.rowCount(), 1u);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "MIKTAR"), 3);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "BIRIMFIYAT"), 140);
+
+    for (double bad : {-5.0, 2e9}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(addAs(1, item("SEP-2"), 1, bad), protocol::ServerError);
+        EXPECT_THROW(addAs(1, item("SEP-1"), 1, bad), protocol::ServerError);
+    }
+    t = basket();
+    ASSERT_EQ(t.rowCount(), 1u);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "MIKTAR"), 3);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "BIRIMFIYAT"), 140);
+
+    // No price given (0): the catalogue's, and a line's price stays as it was.
+    EXPECT_EQ(addAs(1, item("SEP-2"), 1, 0.0), Value(1));
+    EXPECT_EQ(addAs(1, item("SEP-1"), 1, 0.0), Value(1));
+    t = basket();
+    ASSERT_EQ(t.rowCount(), 2u);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "BIRIMFIYAT"), 140);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "MIKTAR"), 4);
+    EXPECT_DOUBLE_EQ(realOf(t, 1, "BIRIMFIYAT"), 33.33);
+}
+
+TEST_F(BasketTest, LinesCarryTheStockLeft)
+{
+    // KALAN: what is left of the item in stock, as the stock list shows it.
+    const auto stokno = static_cast<std::int32_t>(
+        queryInt(*db, "SELECT MIN(stokno) FROM stock WHERE remaining > 0 AND active = 1"));
+    ASSERT_GT(stokno, 0);
+    EXPECT_EQ(add(stokno, 1), Value(1));
+    const auto t = basket();
+    ASSERT_EQ(t.rowCount(), 1u);
+    ASSERT_GE(t.columnIndex("KALAN"), 0);
+    EXPECT_DOUBLE_EQ(realOf(t, 0, "KALAN"),
+                     queryInt(*db, "SELECT CAST(ROUND(remaining * 1000) AS INTEGER) FROM stock WHERE stokno = " +
+                                       std::to_string(stokno)) / 1000.0);
+    EXPECT_GT(realOf(t, 0, "KALAN"), 0);
 }
 
 TEST_F(BasketTest, AddingAnItemTwiceAddsToItsLine)

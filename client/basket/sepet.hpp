@@ -47,6 +47,7 @@ inline const char* const kHepsiniSilSorusu = "Tüm Sepeti Silmek İstiyor musunu
 inline const char* const kSepetSilindi = "Sepet Silindi !";
 inline const char* const kMiktarHatali = "Miktar bir sayı olmalı.";
 inline const char* const kFiyatHatali = "Birim fiyat bir sayı olmalı.";
+inline const char* const kFiyatSifirOlamaz = "Birim fiyat 0'dan büyük olmalı.";
 
 class TSepet : public QObject {
     Q_OBJECT
@@ -98,8 +99,10 @@ public:
     void StokSepeteEkle(int stokno);
     void YeniSepeteEkle(int stokno);
     void KampanyaliSepeteEkle(int stokno);
-    // The requests; the server's answer (1 = stored), 0 when the connection failed.
-    int SepeteEkle(data::TClientDataSet& kaynak, double miktar);
+    // The requests; the server's answer (1 = stored), 0 when the connection failed. `fiyat`
+    // is the unit price sent with an add: the list's FIYAT, or the one a sales
+    // representative typed.
+    int SepeteEkle(data::TClientDataSet& kaynak, double miktar, double fiyat);
     int SepetSatirGuncelle(int sirano, double miktar, double fiyat);
 
     // Controls of the strips under the grid.

@@ -135,7 +135,8 @@ void TSepet::ekleAc(int stokno, TClientDataSet& kaynak, Kaynak tur)
         d.ind4 = sayi(kaynak, "IND4");
         d.SetBirimFiyat(sayi(kaynak, "FIYAT"));
     }
-    d.FiyatDuzenlenebilir(tur != Kaynak::Kampanya && temsilciMi(f_));
+    const bool fiyatAcik = tur != Kaynak::Kampanya && temsilciMi(f_);
+    d.FiyatDuzenlenebilir(fiyatAcik);
     const StokKaynagi kaynagi = tur == Kaynak::Stok   ? StokKaynagi::StokListesi
                                 : tur == Kaynak::Yeni ? StokKaynagi::YeniStoklar
                                                       : StokKaynagi::Kampanyali;
@@ -145,7 +146,22 @@ void TSepet::ekleAc(int stokno, TClientDataSet& kaynak, Kaynak tur)
     if (d.ShowModal() != Tstokayarinti::mrOk) return;
     double miktar = 0;
     if (!miktarAl(d, miktar)) return;
-    SepeteEkle(kaynak, miktar);
+    // A price typed by a sales representative goes with the line, checked as on a change;
+    // otherwise the list's price.
+    double fiyat = sayi(kaynak, "FIYAT");
+    if (fiyatAcik) {
+        if (!d.BirimFiyatGecerli()) {
+            MesajGoster(QString::fromUtf8(kFiyatHatali), mtError, {mbOK}, mbOK);
+            return;
+        }
+        // 0 would ask the server for the list's price: a typed price is above 0.
+        if (d.BirimFiyat() <= 0) {
+            MesajGoster(QString::fromUtf8(kFiyatSifirOlamaz), mtError, {mbOK}, mbOK);
+            return;
+        }
+        fiyat = d.BirimFiyat();
+    }
+    SepeteEkle(kaynak, miktar, fiyat);
 }
 
 void TSepet::SepetSatirDegistir(int sirano)
@@ -182,14 +198,14 @@ void TSepet::SepetSatirDegistir(int sirano)
     if (SepetSatirGuncelle(sirano, miktar, d.BirimFiyat()) != 1) SepetAl();
 }
 
-int TSepet::SepeteEkle(TClientDataSet& kaynak, double miktar)
+int TSepet::SepeteEkle(TClientDataSet& kaynak, double miktar, double fiyat)
 {
     const auto bilgi = f_.sbilgi;
     int cevap = 0;
     const bool acildi = CagriA(f_.bagc, [&](TServerMethods1Client& p) {
         cevap = p.SepetEkle2(Kopya(bilgi), bilgi.FCARINO, tamsayi(kaynak, "STOK_STOKNO"), yazi(kaynak, "BARKOD"),
                              yazi(kaynak, "ADI"), miktar, YuvarlaCifteDogru(sayi(kaynak, "KDV")),
-                             sayi(kaynak, "FIYAT"), sayi(kaynak, "IND1"), bilgi.FSirano, tamsayi(kaynak, "K"),
+                             fiyat, sayi(kaynak, "IND1"), bilgi.FSirano, tamsayi(kaynak, "K"),
                              sayi(kaynak, "IND2"), sayi(kaynak, "IND3"), sayi(kaynak, "IND4"));
     });
     if (!acildi) return 0;

@@ -200,7 +200,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* parent) : QDialog(parent)
 
 void Tfiyatdegistir::_fiyatKeyUp()
 {
-    const gecmis::FiyatOnizleme o = gecmis::FiyatHesapla(_fiyat->Deger(), _iskonto->Deger());
+    const gecmis::FiyatOnizleme o = gecmis::FiyatHesapla(_fiyat->Deger(), _iskonto->Deger(), satir);
     LBLNET->setText(data::FormatFloat(data::kIkiBasamakFormati, o.net));
     LABELKDV->setText(data::FormatFloat(data::kIkiBasamakFormati, o.kdvDahil));
 }
@@ -420,6 +420,8 @@ void Tbakiyesiparisler::F1Click()
     Tfiyatdegistir pencere(this);
     pencere._fiyat->DegerYaz(odakli("BIRIMFIYAT").toDouble());
     pencere._iskonto->DegerYaz(odakli("INDIRIMORANI1").toDouble());
+    pencere.satir = {odakli("INDIRIMORANI2").toDouble(), odakli("INDIRIMORANI3").toDouble(),
+                     odakli("INDIRIMORANI4").toDouble(), odakli("KDV").toDouble()};
     pencere._fiyatKeyUp();
     if (pencere.exec() != QDialog::Accepted) return;
 

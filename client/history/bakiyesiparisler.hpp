@@ -11,6 +11,7 @@
 
 #include "durnak/data/clientdataset.hpp"
 #include "durnak/protocol/records.hpp"
+#include "history/hesap.hpp"
 #include "history/kutular.hpp"
 
 class QAction;
@@ -102,10 +103,13 @@ class Tfiyatdegistir : public QDialog {
 public:
     explicit Tfiyatdegistir(QWidget* parent = nullptr);
 
-    // Recomputes the net and VAT-inclusive labels from the two edits.
+    // Recomputes the net and VAT-inclusive labels from the two edits and the line's other
+    // rates and VAT.
     void _fiyatKeyUp();
     void _iskontoKeyUp() { _fiyatKeyUp(); }
 
+    // The line's INDIRIMORANI2..4 and KDV, which the price change keeps.
+    gecmis::SatirKosullari satir;
     TParaKutusu* _fiyat = nullptr;
     TParaKutusu* _iskonto = nullptr;
     QLabel* LBLNET = nullptr;

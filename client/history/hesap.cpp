@@ -6,6 +6,7 @@
 
 #include "app/istasyon.hpp"
 #include "durnak/data/numberformat.hpp"
+#include "durnak/protocol/pricing.hpp"
 #include "server/akis.hpp"
 
 namespace durnak::client::gecmis {
@@ -22,13 +23,13 @@ double sayi(const data::TField& alan)
 
 } // namespace
 
-Toplamlar ToplamlariHesapla(double toplam, double indirim)
+Toplamlar ToplamlariHesapla(double toplam, double indirim, double vergi)
 {
     Toplamlar t;
     t.toplam = toplam;
     t.indirim = indirim;
     t.ara = IkiHaneYuvarla(toplam - indirim);
-    t.vergi = IkiHaneYuvarla(t.ara * kVergiCarpani) - t.ara;
+    t.vergi = vergi;
     t.genel = IkiHaneYuvarla(t.ara + t.vergi);
     return t;
 }
@@ -37,17 +38,20 @@ Toplamlar SepetHesapla(data::TClientDataSet& satirlar)
 {
     double toplam = 0;
     double indirim = 0;
+    double vergi = 0;
     if (satirlar.Active()) {
         data::DisableControlsScope kapali(satirlar);
         const data::TField tutar = satirlar.FindField(QStringLiteral("TUTAR"));
         const data::TField indirimTutar = satirlar.FindField(QStringLiteral("INDIRIMTUTAR"));
+        const data::TField vergiTutari = satirlar.FindField(QStringLiteral("VERGITUTARI"));
         for (satirlar.First(); !satirlar.Eof(); satirlar.Next()) {
             toplam = IkiHaneYuvarla(toplam + sayi(tutar));
             indirim = IkiHaneYuvarla(indirim + sayi(indirimTutar));
+            vergi = IkiHaneYuvarla(vergi + sayi(vergiTutari));
         }
         satirlar.First();
     }
-    return ToplamlariHesapla(toplam, indirim);
+    return ToplamlariHesapla(toplam, indirim, vergi);
 }
 
 ToplamYazilari ToplamlariYaz(const Toplamlar& t)
@@ -92,11 +96,11 @@ int HareketTuruBul(const QString& turAdi)
     return 0;
 }
 
-FiyatOnizleme FiyatHesapla(double fiyat, double oran)
+FiyatOnizleme FiyatHesapla(double fiyat, double oran, const SatirKosullari& satir)
 {
     FiyatOnizleme o;
-    o.net = oran > 0 ? fiyat - oran * fiyat / 100 : fiyat;
-    o.kdvDahil = o.net * kVergiCarpani;
+    o.net = protocol::cascadedNet(protocol::roundMoney(fiyat), {oran, satir.ind2, satir.ind3, satir.ind4});
+    o.kdvDahil = protocol::grossUnitPrice(o.net, satir.kdv);
     return o;
 }
 

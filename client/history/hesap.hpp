@@ -18,15 +18,12 @@ class TStream;
 
 namespace gecmis {
 
-// Fixed tax rate of the order totals: the whole order, not the lines' own rates.
-inline constexpr double kVergiCarpani = 1.18;
-
 struct Toplamlar {
     double toplam = 0;   // sum of TUTAR
     double indirim = 0;  // sum of INDIRIMTUTAR
     double ara = 0;      // toplam - indirim
-    double vergi = 0;
-    double genel = 0;
+    double vergi = 0;    // sum of VERGITUTARI: each line's tax at its own rate
+    double genel = 0;    // ara + vergi
 };
 
 // Texts of the "Tutar" box in the user's locale.
@@ -38,11 +35,12 @@ struct ToplamYazilari {
     QString geneltoplam; // "Genel Toplam:", at least two integer digits
 };
 
-// SepetHesapla over TUTAR and INDIRIMTUTAR of every row: the running sums are rounded to
-// two decimals after every addition. An empty amount (or a missing column) counts as 0.
+// SepetHesapla over TUTAR, INDIRIMTUTAR and VERGITUTARI of every row: the running sums are
+// rounded to two decimals after every addition, as the server sums the stored order, so the
+// box shows the order's stored total. An empty amount (or a missing column) counts as 0.
 // The cursor ends on the first row; controls are disabled meanwhile.
 Toplamlar SepetHesapla(data::TClientDataSet& satirlar);
-Toplamlar ToplamlariHesapla(double toplam, double indirim);
+Toplamlar ToplamlariHesapla(double toplam, double indirim, double vergi);
 ToplamYazilari ToplamlariYaz(const Toplamlar& t);
 
 // Running balance over the statement in its row order: BAKIYE += BORC - ALACAK, kept to
@@ -54,13 +52,18 @@ void EkstreBakiyeHesapla(data::TClientDataSet& ekstre);
 // containing "Fatura"), 0 nothing to show. Case-sensitive.
 int HareketTuruBul(const QString& turAdi);
 
-// Preview of the price-change dialog: net = fiyat - oran * fiyat / 100 when oran > 0;
-// kdvDahil = net * 1.18, net not rounded first.
+// Preview of the price-change dialog: the net unit price and its VAT-inclusive price the
+// server will store for the line, the new price rounded to kuruş with the new first rate,
+// the line's other three rates after it and the line's VAT rate.
 struct FiyatOnizleme {
     double net = 0;
     double kdvDahil = 0;
 };
-FiyatOnizleme FiyatHesapla(double fiyat, double oran);
+struct SatirKosullari {
+    double ind2 = 0, ind3 = 0, ind4 = 0;  // INDIRIMORANI2..4, kept by a price change
+    double kdv = 0;                       // KDV of the line
+};
+FiyatOnizleme FiyatHesapla(double fiyat, double oran, const SatirKosullari& satir);
 
 // "<folder>/sanalposodeme<n>.pdf"; an unknown documents folder falls back to the
 // program's data folder, never the file-system root.

@@ -38,7 +38,7 @@ std::vector<Column> basketColumns()
         textColumn("INDIRIMYAZI", 30), realColumn("INDIRIMTUTAR"), realColumn("NETBIRIMFIYAT"), realColumn("KDV"),
         realColumn("VERGITUTARI"), realColumn("NETTUTAR"), realColumn("KDVLITUTAR"), textColumn("KUR", 5),
         realColumn("KURTL"), textColumn("ACIKLAMA", 100), textColumn("VEREN", 50), intColumn("VERENIDNO"),
-        intColumn("AKTAR"), intColumn("DURUM"), intColumn("K"),
+        intColumn("AKTAR"), intColumn("DURUM"), intColumn("K"), realColumn("KALAN"),
     };
 }
 
@@ -50,7 +50,7 @@ protocol::Table basketTable(soci::session& sql, std::int32_t carino)
                         " s.model, s.code, s.oem1, s.oem2, s.oem3, s.oem4, s.other_name, s.dpkod, s.pkod,"
                         " s.main_group, s.special_code, s.maker_code, b.qty, b.unit_price, b.disc1, b.disc2,"
                         " b.disc3, b.disc4, b.vat, COALESCE(u.username, ''), COALESCE(b.entered_by, 0), s.durum,"
-                        " b.campaign"
+                        " b.campaign, s.remaining"
                         " FROM basket b JOIN stock s ON s.stokno = b.stokno"
                         " LEFT JOIN users u ON u.id = b.entered_by"
                         " WHERE b.carino = :c ORDER BY b.sirano",
@@ -70,7 +70,7 @@ protocol::Table basketTable(soci::session& sql, std::int32_t carino)
             w.real(qty).real(unit).real(a.gross).real(rates[0]).real(rates[1]).real(rates[2]).real(rates[3]);
             w.text(domain::discountText(rates)).real(a.discount).real(a.netUnit).real(vat).real(a.vat).real(a.net);
             w.real(a.total).text("TL").real(1).text("").text(text(row, 27)).integer(integer(row, 28)).integer(0);
-            w.integer(integer(row, 29)).integer(integer(row, 30));
+            w.integer(integer(row, 29)).integer(integer(row, 30)).real(real(row, 31));
         });
 }
 
@@ -91,21 +91,34 @@ StockTerms stockTerms(soci::session& sql, std::int32_t stokno)
     return t;
 }
 
-std::int32_t addToBasket(soci::session& sql, std::int32_t carino, std::int32_t stokno, double qty,
-                         std::int32_t enteredBy)
-{
-    db::WriteTransaction tx(sql);
-    addBasketLine(sql, customerTerms(sql, carino), stokno, qty, knownUser(sql, enteredBy));
-    tx.commit();
-    return 1;
-}
-
 // Whether a user number names one of the dealer's sales representatives (user types 1 and 2).
 bool isRepresentative(soci::session& sql, std::int32_t userId)
 {
     int type = 0;
     sql << "SELECT user_type FROM users WHERE id = :id AND active = 1", soci::into(type), soci::use(userId);
     return sql.got_data() && (type == 1 || type == 2);
+}
+
+// A unit price a sales representative typed.
+double checkedPrice(double price)
+{
+    if (!std::isfinite(price) || price <= 0 || price > 1e9)
+        throw DomainError("Birim fiyat geçersiz: " + domain::formatMoney(price));
+    return price;
+}
+
+// A sales representative's typed price (the add dialog unlocks it for them, as the change
+// dialog does) replaces the catalogue's unit price. A price of 0 is none given (callers that
+// price nothing send it); any other price is checked as on a change.
+std::int32_t addToBasket(soci::session& sql, std::int32_t carino, std::int32_t stokno, double qty, double typedPrice,
+                         std::int32_t enteredBy)
+{
+    db::WriteTransaction tx(sql);
+    std::optional<double> price;
+    if (typedPrice != 0 && isRepresentative(sql, enteredBy)) price = checkedPrice(typedPrice);
+    addBasketLine(sql, customerTerms(sql, carino), stokno, qty, knownUser(sql, enteredBy), price);
+    tx.commit();
+    return 1;
 }
 
 // Changes a line's quantity. A sales representative may also set the line's unit price (the
@@ -117,8 +130,7 @@ std::int32_t changeBasketLine(soci::session& sql, std::int32_t carino, std::int3
     customerOf(sql, carino);
     long long changed = 0;
     if (isRepresentative(sql, enteredBy)) {
-        if (!std::isfinite(price) || price <= 0 || price > 1e9)
-            throw DomainError("Birim fiyat geçersiz: " + domain::formatMoney(price));
+        checkedPrice(price);
         soci::statement st = (sql.prepare << "UPDATE basket SET qty = :q, unit_price = :p WHERE sirano = :n AND carino = :c",
                               soci::use(qty), soci::use(price), soci::use(sirano), soci::use(carino));
         st.execute(true);
@@ -257,10 +269,11 @@ std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id)
 // The client never adds an item twice, and two lines of one item would be ordered twice: an
 // item already in the basket gets the quantity added to its line.
 void addBasketLine(soci::session& sql, const CustomerTerms& customer, std::int32_t stokno, double qty,
-                   std::optional<std::int32_t> user)
+                   std::optional<std::int32_t> user, std::optional<double> typedPrice)
 {
     const auto item = stockTerms(sql, stokno);
-    const auto price = domain::priceItem(item.listPrice, item.campaignPrice, item.campaign, item.vat, customer.rates);
+    auto price = domain::priceItem(item.listPrice, item.campaignPrice, item.campaign, item.vat, customer.rates);
+    if (typedPrice) price.unitPrice = *typedPrice;
     soci::indicator userInd = user ? soci::i_ok : soci::i_null;
     std::int32_t userId = user.value_or(0);
     std::int32_t carino = customer.carino;
@@ -271,8 +284,11 @@ void addBasketLine(soci::session& sql, const CustomerTerms& customer, std::int32
         soci::into(existing), soci::into(existingQty), soci::use(carino), soci::use(stokno);
     if (sql.got_data()) {
         const double total = checkedQuantity(existingQty + qty);
-        sql << "UPDATE basket SET qty = :q, entered_by = COALESCE(:u, entered_by) WHERE sirano = :n",
-            soci::use(total), soci::use(userId, userInd), soci::use(existing);
+        double unit = price.unitPrice;
+        soci::indicator unitInd = typedPrice ? soci::i_ok : soci::i_null;
+        sql << "UPDATE basket SET qty = :q, unit_price = COALESCE(:p, unit_price), entered_by = COALESCE(:u, entered_by)"
+               " WHERE sirano = :n",
+            soci::use(total), soci::use(unit, unitInd), soci::use(userId, userInd), soci::use(existing);
     } else {
         std::string now = domain::storedNow();
         sql << "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign, sec,"
@@ -290,14 +306,15 @@ void registerBasketMethods(MethodRegistry& registry)
         return call.reply(protocol::DataPacket{basketTable(sql, customerOf(sql, params.at(0).asInt32()))});
     });
 
-    // The price, VAT and discounts the client sends are not trusted: the line is priced
-    // from the catalogue and the customer's terms.
+    // The VAT and discounts the client sends are not trusted: the line is priced from the
+    // catalogue and the customer's terms. Only a sales representative's price is taken.
     registry.add("SepetEkle2", [](CallContext& call, std::vector<Value>& params) {
         const auto carino = params.at(1).asInt32();
         const auto stokno = params.at(2).asInt32();
         const double qty = checkedQuantity(params.at(5).asDouble());
+        const double price = params.at(7).asDouble();
         const auto enteredBy = params.at(9).asInt32();
-        return call.reply(addToBasket(call.db(), carino, stokno, qty, enteredBy));
+        return call.reply(addToBasket(call.db(), carino, stokno, qty, price, enteredBy));
     });
 
     registry.add("SepetGuncelle2", [](CallContext& call, std::vector<Value>& params) {

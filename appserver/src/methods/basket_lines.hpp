@@ -19,8 +19,9 @@ double checkedQuantity(double qty);
 std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id);
 
 // Adds a line priced from the catalogue and the customer's terms, or adds to the quantity of
-// the line the item already has. DomainError for an item that is unknown or passive.
+// the line the item already has; `typedPrice`, a representative's checked price, replaces the
+// unit price. DomainError for an item that is unknown or passive.
 void addBasketLine(soci::session& sql, const CustomerTerms& customer, std::int32_t stokno, double qty,
-                   std::optional<std::int32_t> enteredBy);
+                   std::optional<std::int32_t> enteredBy, std::optional<double> typedPrice = std::nullopt);
 
 } // namespace durnak::server

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +30,7 @@
 #include "catalogue/stokayarinti.hpp"
 #include "demo_database.hpp"
 #include "durnak/data/datasethelpers.hpp"
+#include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "server/cagri.hpp"
 #include "server_process.hpp"
@@ -102,6 +104,35 @@ class SepetTesti : public QObject {
         sepet_->ssepetShow();
         sepet_->boxkargo->Button(0)->click();  // Anlaşmalı Kargo
         sepet_->kargocombo->setCurrentIndex(3);  // Anadolu Kargo
+    }
+
+    // The stock list holds the search answer for the item's code, its row focused.
+    void stokListesindeOdakla(int stokno)
+    {
+        const QString kod = QString::fromStdString(vt().metin("SELECT code FROM stock WHERE stokno = " +
+                                                              std::to_string(stokno)));
+        CagriC(f().bagc, [&](TServerMethods1Client& p) {
+            durnak::data::AssignPacket(p.StokAraGetir(kod, Kopya(f().sbilgi)), f().stok);
+        });
+        f().cxGrid1->setDataSet(&f().stok);
+        const int sutun = f().stok.FieldIndex(QStringLiteral("STOK_STOKNO"));
+        int satir = -1;
+        for (int r = 0; r < f().stok.RecordCount(); ++r)
+            if (f().stok.value(r, sutun).toInt() == stokno) satir = r;
+        QVERIFY(satir >= 0);
+        f().cxGrid1->focusRow(satir);
+    }
+
+    // Signs in as the sales representative acting for customer 1001.
+    void temsilciOl()
+    {
+        f().bagc.SetComputerId(QString::fromLatin1(durnak::testing::kRepComputerId));
+        f().bagc.SetCredentials(QStringLiteral("TEMSILCI"), QString::fromLatin1(durnak::testing::kDemoPassword));
+        CagriC(f().bagc, [this](TServerMethods1Client& p) {
+            f().sbilgi = *p.BuyukGetir(QString::fromLatin1(durnak::testing::kRepComputerId));
+        });
+        QCOMPARE(f().sbilgi.FMusteriTipi, 1);
+        f().sbilgi.FCARINO = 1001;  // the customer picked in the console
     }
 
 private slots:
@@ -287,18 +318,7 @@ private slots:
     // change is sent (SepetEkle2 would have added to the quantity on the server).
     void ikinciEklemeSatiriDegistirir()
     {
-        const QString kod = QString::fromStdString(vt().metin("SELECT code FROM stock WHERE stokno = " +
-                                                              std::to_string(stok1_)));
-        CagriC(f().bagc, [&](TServerMethods1Client& p) {
-            durnak::data::AssignPacket(p.StokAraGetir(kod, Kopya(f().sbilgi)), f().stok);
-        });
-        f().cxGrid1->setDataSet(&f().stok);
-        const int sutun = f().stok.FieldIndex(QStringLiteral("STOK_STOKNO"));
-        int satir = -1;
-        for (int r = 0; r < f().stok.RecordCount(); ++r)
-            if (f().stok.value(r, sutun).toInt() == stok1_) satir = r;
-        QVERIFY(satir >= 0);
-        f().cxGrid1->focusRow(satir);
+        stokListesindeOdakla(stok1_);
         QVERIFY(!f().sepet.Active());
 
         struct Goruldu {
@@ -387,13 +407,7 @@ private slots:
     // change carries what was typed.
     void temsilciFiyatDegistirir()
     {
-        f().bagc.SetComputerId(QString::fromLatin1(durnak::testing::kRepComputerId));
-        f().bagc.SetCredentials(QStringLiteral("TEMSILCI"), QString::fromLatin1(durnak::testing::kDemoPassword));
-        CagriC(f().bagc, [this](TServerMethods1Client& p) {
-            f().sbilgi = *p.BuyukGetir(QString::fromLatin1(durnak::testing::kRepComputerId));
-        });
-        QCOMPARE(f().sbilgi.FMusteriTipi, 1);
-        f().sbilgi.FCARINO = 1001;  // the customer picked in the console
+        temsilciOl();
         satirEkle(stok1_, 3, 40, 0, 0, 1);
         sepet_->SepetAl();
         hucreOdakla(0, QStringLiteral("STOKADI"));
@@ -416,6 +430,57 @@ private slots:
         QCOMPARE(vt().gercek("SELECT unit_price FROM basket WHERE carino = 1001"), 12.5);
         QCOMPARE(vt().gercek("SELECT qty FROM basket WHERE carino = 1001"), 2.0);
         QCOMPARE(sepet_->aratoplaml->text(), QStringLiteral("25,00"));
+    }
+
+    // The price a sales representative types when adding goes with the line as well, and the
+    // dialog's total is the total the basket stores (10,01 x 3 with 10+5: 30,82).
+    void temsilciEklerkenFiyatGider()
+    {
+        temsilciOl();
+        vt().calistir("UPDATE stock SET vat = 20 WHERE stokno = " + std::to_string(stok1_));
+        stokListesindeOdakla(stok1_);
+        QString onizleme;
+        bool kilitli = true;
+        {
+            // A price that is no number is refused with a message and sends nothing.
+            durnak::testler::GorulenMesaj kotuFiyat;
+            ModalSurucu s;
+            s.sonra([&](QWidget* w) {
+                 auto* d = qobject_cast<Tstokayarinti*>(w);
+                 if (!d) return w->close(), void();
+                 d->birimfiyat->setText(QStringLiteral("on lira"));
+                 d->ParcaliTus1->click();
+             }).tamamla(kotuFiyat);
+            f().SepeteEkle1->trigger();
+            QVERIFY(s.bitti());
+            QCOMPARE(kotuFiyat.metin, yazi(durnak::client::kFiyatHatali));
+        }
+        QCOMPARE(sepettekiSatir(), 0LL);
+        {
+            ModalSurucu s;
+            s.sonra([&](QWidget* w) {
+                auto* d = qobject_cast<Tstokayarinti*>(w);
+                if (!d) return w->close(), void();
+                kilitli = d->birimfiyat->isReadOnly();
+                d->birimfiyat->setText(QStringLiteral("10,01"));
+                QTest::keyClick(d->birimfiyat, Qt::Key_1);
+                QTest::keyClick(d->birimfiyat, Qt::Key_Backspace);  // the key release recomputes
+                d->adet->setValue(3);
+                onizleme = d->geneltutar->text();
+                d->ParcaliTus1->click();
+            });
+            f().SepeteEkle1->trigger();
+            QVERIFY(s.bitti());
+            QCOMPARE(s.mesajlar, QStringList{});
+        }
+        QVERIFY(!kilitli);
+        QCOMPARE(vt().gercek("SELECT unit_price FROM basket WHERE carino = 1001"), 10.01);
+        QCOMPARE(f().sepet.RecordCount(), 1);
+        QCOMPARE(f().sepet.FieldByName(QStringLiteral("INDIRIMYAZI")).AsString(), QStringLiteral("10+5"));
+        QCOMPARE(onizleme, QStringLiteral("30,82"));
+        QCOMPARE(durnak::data::FormatFloat(durnak::data::kParaFormati,
+                                           f().sepet.FieldByName(QStringLiteral("KDVLITUTAR")).AsFloat()),
+                 onizleme);
     }
 
     void teslimVeKargoSecenekleri()

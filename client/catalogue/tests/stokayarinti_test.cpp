@@ -97,10 +97,9 @@ private slots:
         // quantity's net (25,68) plus its VAT (5,14) is the total, not 3 x 10,27 = 30,81.
         QTest::newRow("10,01 x 3, 10+5, VAT 20: as stored") << 10.01 << "3" << 20.0 << QList<double>{10, 5, 0, 0}
                                                              << "4,35" << 8.56 << "10,27" << "30,82";
-        // A unit price of more than two decimals: the line is 3 x 0,33 net, so 0,01 of the
-        // gross 1,00 is no longer there, as the stored line says.
-        QTest::newRow("unit price below a kuruş") << 0.3333 << "3" << 18.0 << QList<double>{0, 0, 0, 0}
-                                                  << "0,01" << 0.33 << "0,39" << "1,17";
+        // A price of more than two decimals is taken as the box shows it (0,33).
+        QTest::newRow("price as the box shows it") << 0.3333 << "3" << 18.0 << QList<double>{0, 0, 0, 0}
+                                                   << "0,00" << 0.33 << "0,39" << "1,17";
         QTest::newRow("negative rate skipped") << 50.0 << "2" << 0.0 << QList<double>{-20, 0, 0, 0} << "0,00"
                                                << 50.0 << "50,00" << "100,00";
         QTest::newRow("thousands") << 1234.5 << "10" << 20.0 << QList<double>{10, 0, 0, 0} << "1.234,50" << 1111.05
@@ -367,6 +366,17 @@ private slots:
         QVERIFY(bos.Image1->YerTutucu());
         QVERIFY(!form.bagc.Connected());
 
+
+        // The same picture from the web endpoint's picture service.
+        Tstokayarinti web(&form);
+        web.resimSunucusu = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(sunucu.webPort()));
+        web._stokno = resimli;
+        QSignalSpy bitti(&web, &Tstokayarinti::resimIndirildi);
+        goster(web);
+        QVERIFY(bitti.wait(5000) || bitti.count() > 0);
+        QCOMPARE(bitti.first().first().toBool(), true);
+        QVERIFY(!web.Image1->YerTutucu());
+
         // Stored bytes that are no JPEG: a message says so, the placeholder stays.
         durnak::testing::executeSql(secenek.dbPath, "UPDATE stock_pictures SET jpeg = X'" +
                                                     QByteArray(2000, 'A').toHex().toStdString() +
@@ -378,16 +388,6 @@ private slots:
         QVERIFY(bozukMesaj.goruldu);
         QCOMPARE(bozukMesaj.metin, QString::fromUtf8(kResimCozulemedi));
         QVERIFY(bozuk.Image1->YerTutucu());
-
-        // The same picture from the web endpoint's picture service.
-        Tstokayarinti web(&form);
-        web.resimSunucusu = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(sunucu.webPort()));
-        web._stokno = resimli;
-        QSignalSpy bitti(&web, &Tstokayarinti::resimIndirildi);
-        goster(web);
-        QVERIFY(bitti.wait(5000) || bitti.count() > 0);
-        QCOMPARE(bitti.first().first().toBool(), true);
-        QVERIFY(!web.Image1->YerTutucu());
     }
 
     // A server that cannot be reached: the connection message, no picture change.

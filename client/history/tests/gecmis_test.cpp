@@ -172,6 +172,34 @@ private slots:
         QVERIFY(hatalar_.isEmpty());
     }
 
+    // The detail's totals box shows the order as it is stored and listed: the lines' own VAT
+    // (20 % in the demo data), not a fixed rate.
+    void ayrintiToplamlariListeyleAyni()
+    {
+        auto ortam = OrtamKur(testing::kDemoComputerId, "DEMO");
+        TForm1& form = *ortam->form;
+        sekmeyeGec(form, form.sonceki);
+        QVERIFY(YuklemeBitsin(form, "oncekiler"));
+        QVERIFY(form.ONCEKILER.RecordCount() >= 3);
+        QVERIFY(SqlSayi(ortam->db, "SELECT COUNT(*) FROM order_lines l JOIN orders o ON o.id = l.order_id"
+                                   " WHERE o.carino = 1001 AND l.vat <> 18") > 0);
+        for (int satir = 0; satir < 3; ++satir) {
+            QString vergi, genel;
+            form.cxGrid3->focusRow(satir);
+            ModalSurucu sira;
+            sira.sonra<Tayrinti_siparis>([&](Tayrinti_siparis& p) {
+                vergi = p.tutar->vergil->text();
+                genel = p.tutar->geneltoplaml->text();
+                p.Button1->click();
+            });
+            form.SiparisiIncele1->trigger();
+            QVERIFY(sira.bitti());
+            QCOMPARE(vergi, data::FormatFloat(data::kParaFormati, hucre(form.ONCEKILER, satir, "VERGI").toDouble()));
+            QCOMPARE(genel, data::FormatFloat(data::kIkiBasamakFormati, hucre(form.ONCEKILER, satir, "TUTAR").toDouble()));
+        }
+        QVERIFY(hatalar_.isEmpty());
+    }
+
     void oncekiSiparislerBaglantiYok()
     {
         auto ortam = OrtamKur(testing::kDemoComputerId, "DEMO");
@@ -315,7 +343,9 @@ private slots:
     {
         // A regional representative (type 2) acting for customer 1001, from the previous
         // orders' "Sipariş Bakiyeleriniz".
-        auto ortam = OrtamKur(testing::kRegionComputerId, "BOLGE", kSiparisler);
+        // The line has a second discount and 20 % VAT, which the price change keeps.
+        auto ortam = OrtamKur(testing::kRegionComputerId, "BOLGE",
+                              std::string(kSiparisler) + "UPDATE order_lines SET disc2 = 5, vat = 20 WHERE id = 900010;");
         TForm1& form = *ortam->form;
         QCOMPARE(form.sbilgi.FMusteriTipi, 2);
 
@@ -356,8 +386,10 @@ private slots:
         QVERIFY(!alinan);
         QCOMPARE(fiyat, QStringLiteral("200,00 TL"));
         QCOMPARE(iskonto, QStringLiteral("0,00 TL"));
-        QCOMPARE(net, QStringLiteral("180,00"));
-        QCOMPARE(kdv, QStringLiteral("212,40"));
+        // 200 with 10 + 5 is 171,00, with 20 % VAT 205,20: what the server stores.
+        QCOMPARE(net, QStringLiteral("171,00"));
+        QCOMPARE(kdv, QStringLiteral("205,20"));
+        QCOMPARE(SqlSayi(ortam->db, "SELECT net_unit_price FROM order_lines WHERE id = 900010"), 171.0);
         QCOMPARE(bilgiBaslik, QStringLiteral("Bilgi"));
         QCOMPARE(bilgiMetni, QString::fromUtf8(kFiyatDegistirildi));
         QCOMPARE(mesajdaOran, 10.0);

@@ -1,5 +1,6 @@
 // The arithmetic of the history windows as plain functions over real datasets.
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -36,10 +37,12 @@ void ikiSutun(data::TClientDataSet& ds, const char* a, const char* b,
 }
 
 using Satirlar = std::vector<std::pair<std::optional<double>, std::optional<double>>>;
+using Satirlar3 = std::vector<std::array<std::optional<double>, 3>>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Satirlar)
+Q_DECLARE_METATYPE(Satirlar3)
 
 class HesapTesti : public QObject {
     Q_OBJECT
@@ -47,27 +50,41 @@ class HesapTesti : public QObject {
 private slots:
     void siparisToplamlari_data()
     {
-        QTest::addColumn<Satirlar>("satirlar");
+        QTest::addColumn<Satirlar3>("satirlar");   // TUTAR, INDIRIMTUTAR, VERGITUTARI
         QTest::addColumn<QStringList>("yazilar");  // Toplam, İndirim, Ara, Vergi, Genel
-        QTest::newRow("rounded after every addition: two 0.004 lines") << Satirlar{{0.004, 0}, {0.004, 0}}
-                                                                      << QStringList{"0,00", "0,00", "0,00", "0,00", "00,00"};
-        QTest::newRow("halves go up at every step: two 0.005 lines") << Satirlar{{0.005, 0}, {0.005, 0}}
-                                                                     << QStringList{"0,02", "0,00", "0,02", "0,00", "00,02"};
-        QTest::newRow("general total below 10 keeps two digits") << Satirlar{{4.49, 0}}
-                                                                  << QStringList{"4,49", "0,00", "4,49", "0,81", "05,30"};
-        QTest::newRow("discount and thousands") << Satirlar{{1234.5, 123.45}, {1000, 0}}
-                                                << QStringList{"2.234,50", "123,45", "2.111,05", "379,99", "2.491,04"};
-        QTest::newRow("empty amounts count as 0") << Satirlar{{std::nullopt, std::nullopt}, {10, std::nullopt}}
-                                                  << QStringList{"10,00", "0,00", "10,00", "1,80", "11,80"};
-        QTest::newRow("no lines") << Satirlar{} << QStringList{"0,00", "0,00", "0,00", "0,00", "00,00"};
+        QTest::newRow("rounded after every addition: two 0.004 lines")
+            << Satirlar3{{0.004, 0, 0}, {0.004, 0, 0}} << QStringList{"0,00", "0,00", "0,00", "0,00", "00,00"};
+        QTest::newRow("halves go up at every step: two 0.005 lines")
+            << Satirlar3{{0.005, 0, 0}, {0.005, 0, 0}} << QStringList{"0,02", "0,00", "0,02", "0,00", "00,02"};
+        QTest::newRow("general total below 10 keeps two digits")
+            << Satirlar3{{4.49, 0, 0.81}} << QStringList{"4,49", "0,00", "4,49", "0,81", "05,30"};
+        // 20 % on 90 and 8 % on 50: 22,00, not 18 % of the whole 140 (25,20).
+        QTest::newRow("tax is the lines' own VAT amounts")
+            << Satirlar3{{100, 10, 18}, {50, 0, 4}} << QStringList{"150,00", "10,00", "140,00", "22,00", "162,00"};
+        QTest::newRow("discount and thousands") << Satirlar3{{1234.5, 123.45, 222.21}, {1000, 0, 200}}
+                                                << QStringList{"2.234,50", "123,45", "2.111,05", "422,21", "2.533,26"};
+        QTest::newRow("tax rounded after every addition") << Satirlar3{{0, 0, 0.005}, {0, 0, 0.005}}
+                                                          << QStringList{"0,00", "0,00", "0,00", "0,02", "00,02"};
+        QTest::newRow("empty amounts count as 0") << Satirlar3{{std::nullopt, std::nullopt, std::nullopt},
+                                                               {10, std::nullopt, std::nullopt}}
+                                                  << QStringList{"10,00", "0,00", "10,00", "0,00", "10,00"};
+        QTest::newRow("no lines") << Satirlar3{} << QStringList{"0,00", "0,00", "0,00", "0,00", "00,00"};
     }
 
     void siparisToplamlari()
     {
-        QFETCH(Satirlar, satirlar);
+        QFETCH(Satirlar3, satirlar);
         QFETCH(QStringList, yazilar);
         data::TClientDataSet ds;
-        ikiSutun(ds, "TUTAR", "INDIRIMTUTAR", satirlar);
+        for (const char* ad : {"TUTAR", "INDIRIMTUTAR", "VERGITUTARI"})
+            ds.AddFieldDef(QString::fromLatin1(ad), FieldType::Float64);
+        ds.CreateDataSet();
+        for (const auto& satir : satirlar) {
+            ds.Append();
+            for (int i = 0; i < 3; ++i)
+                if (satir[static_cast<std::size_t>(i)]) ds.Fields(i).SetAsFloat(*satir[static_cast<std::size_t>(i)]);
+            ds.Post();
+        }
         const auto y = gecmis::ToplamlariYaz(gecmis::SepetHesapla(ds));
         QCOMPARE((QStringList{y.aratoplam, y.indirim, y.nettutar, y.vergi, y.geneltoplam}), yazilar);
         QCOMPARE(ds.RecNo(), satirlar.empty() ? 0 : 1);
@@ -154,22 +171,34 @@ private slots:
     {
         QTest::addColumn<double>("fiyat");
         QTest::addColumn<double>("oran");
+        QTest::addColumn<QList<double>>("satir");  // INDIRIMORANI2..4, KDV
         QTest::addColumn<QString>("net");
         QTest::addColumn<QString>("kdvDahil");
-        QTest::newRow("10 % on 200") << 200.0 << 10.0 << "180,00" << "212,40";
-        QTest::newRow("no discount shows the price") << 200.0 << 0.0 << "200,00" << "236,00";
-        QTest::newRow("a negative rate is no discount") << 200.0 << -5.0 << "200,00" << "236,00";
-        QTest::newRow("net not rounded before the tax") << 0.125 << 0.0 << "00,13" << "00,15";
-        QTest::newRow("small price keeps two digits") << 5.0 << 0.0 << "05,00" << "05,90";
+        QTest::newRow("10 % on 200, VAT 18") << 200.0 << 10.0 << QList<double>{0, 0, 0, 18} << "180,00" << "212,40";
+        QTest::newRow("the line's own VAT") << 200.0 << 10.0 << QList<double>{0, 0, 0, 20} << "180,00" << "216,00";
+        QTest::newRow("the line's other rates follow the new one")
+            << 200.0 << 10.0 << QList<double>{5, 0, 0, 20} << "171,00" << "205,20";
+        QTest::newRow("all four rates") << 1000.0 << 20.0 << QList<double>{5, 2, 1, 20} << "737,35" << "884,82";
+        QTest::newRow("10,01 with 10+5 and 20 %: unit prices as stored")
+            << 10.01 << 10.0 << QList<double>{5, 0, 0, 20} << "08,56" << "10,27";
+        QTest::newRow("no discount shows the price") << 200.0 << 0.0 << QList<double>{0, 0, 0, 18} << "200,00"
+                                                     << "236,00";
+        QTest::newRow("a negative rate is no discount") << 200.0 << -5.0 << QList<double>{0, 0, 0, 18} << "200,00"
+                                                        << "236,00";
+        QTest::newRow("the price is stored to the kuruş") << 0.125 << 0.0 << QList<double>{0, 0, 0, 18} << "00,13"
+                                                          << "00,15";
+        QTest::newRow("small price keeps two digits") << 5.0 << 0.0 << QList<double>{0, 0, 0, 18} << "05,00"
+                                                      << "05,90";
     }
 
     void fiyatOnizleme()
     {
         QFETCH(double, fiyat);
         QFETCH(double, oran);
+        QFETCH(QList<double>, satir);
         QFETCH(QString, net);
         QFETCH(QString, kdvDahil);
-        const auto o = gecmis::FiyatHesapla(fiyat, oran);
+        const auto o = gecmis::FiyatHesapla(fiyat, oran, {satir[0], satir[1], satir[2], satir[3]});
         QCOMPARE(data::FormatFloat(data::kIkiBasamakFormati, o.net), net);
         QCOMPARE(data::FormatFloat(data::kIkiBasamakFormati, o.kdvDahil), kdvDahil);
     }

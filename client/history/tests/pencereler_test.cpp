@@ -31,11 +31,13 @@ private slots:
         Tayrinti_siparis pencere;
         pencere.sepet.AddFieldDef(QStringLiteral("TUTAR"), FieldType::Float64);
         pencere.sepet.AddFieldDef(QStringLiteral("INDIRIMTUTAR"), FieldType::Float64);
+        pencere.sepet.AddFieldDef(QStringLiteral("VERGITUTARI"), FieldType::Float64);
         pencere.sepet.CreateDataSet();
         for (double tutar : {0.004, 0.004, 4.49}) {
             pencere.sepet.Append();
             pencere.sepet.Fields(0).SetAsFloat(tutar);
             pencere.sepet.Fields(1).SetAsFloat(0);
+            pencere.sepet.Fields(2).SetAsFloat(tutar > 1 ? 0.81 : 0);
             pencere.sepet.Post();
         }
         pencere.asagi->FDurumu = "Onaylandı";
@@ -137,6 +139,7 @@ private slots:
         QFETCH(QString, net);
         QFETCH(QString, kdv);
         Tfiyatdegistir pencere;
+        pencere.satir.kdv = 18;
         pencere._fiyat->DegerYaz(1);
         QCOMPARE(pencere._fiyat->text(), QStringLiteral("1,00 TL"));
         pencere._fiyat->clear();
