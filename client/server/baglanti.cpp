@@ -293,11 +293,12 @@ void TBaglanti::Close()
     okuyucu_ = protocol::MessageReader();
 }
 
-std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler)
+std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler,
+                                             std::string_view yenidenDenemeAnahtari)
 {
     if (!Connected()) throw EBaglantiHatasi(QStringLiteral("Sunucu bağlantısı açık değil"));
     // Encoding errors are ours and leave the link untouched.
-    const std::string istek = protocol::encodeCall(komut, parametreler);
+    const std::string istek = protocol::encodeCall(komut, parametreler, yenidenDenemeAnahtari);
     protocol::Envelope yanit;
     try {
         gonder(istek);

@@ -106,7 +106,9 @@ public:
     // values (out parameters by position, the result last). An error envelope raises
     // protocol::ServerError and leaves the link open; a broken or timed-out link raises
     // EBaglantiHatasi and a malformed answer protocol::ProtocolError, both closing it.
-    std::vector<protocol::Value> Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler);
+    // A retry key (protocol::isRetryKey) lets a repeat after a lost answer get the first outcome.
+    std::vector<protocol::Value> Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler,
+                                       std::string_view yenidenDenemeAnahtari = {});
 
 private:
     struct Selam {

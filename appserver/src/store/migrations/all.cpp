@@ -11,6 +11,7 @@ Migration migration0010Web();
 Migration migration0020Sessions();
 Migration migration0021SigninThrottle();
 Migration migration0022PasswordRequests();
+Migration migration0023OrderRetryKeys();
 
 const std::vector<Migration>& schemaMigrations()
 {
@@ -21,6 +22,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0020Sessions(),
         migration0021SigninThrottle(),
         migration0022PasswordRequests(),
+        migration0023OrderRetryKeys(),
     };
     return all;
 }
