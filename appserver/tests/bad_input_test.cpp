@@ -184,11 +184,11 @@ TEST(BadInput, ATricklingSenderIsCutAtTheFrameDeadline)
     expectServerAnswers(server.port());
 }
 
-// Connections of one address beyond its cap are told so; other work goes on, and a slot of
-// that address frees up when one of its connections ends.
-TEST(BadInput, ConnectionsOfOneAddressBeyondItsCapAreRefused)
+// With a limit of two connections, a third is told `refusal` and closed; the others go on,
+// and a slot frees up once the server has seen a connection end.
+void expectAThirdConnectionRefused(const std::string& limit, const std::string& refusal)
 {
-    ConfigFile config("max_connections_per_address = 2\n");
+    ConfigFile config(limit + "\n");
     ServerProcess server(withArgs({"--config", config.path()}));
     auto first = std::make_unique<TestClient>(server.port());
     first->hello();
@@ -199,7 +199,7 @@ TEST(BadInput, ConnectionsOfOneAddressBeyondItsCapAreRefused)
     third.send({{"op", "hello"}, {"protocol", 1}});
     auto answer = third.receive();
     ASSERT_TRUE(answer.has_value());
-    EXPECT_NE(errorText(*answer).find("bağlantı sayısı sınırda"), std::string::npos) << errorText(*answer);
+    EXPECT_NE(errorText(*answer).find(refusal), std::string::npos) << errorText(*answer);
     EXPECT_TRUE(third.waitForClose());
 
     first.reset();
@@ -215,34 +215,16 @@ TEST(BadInput, ConnectionsOfOneAddressBeyondItsCapAreRefused)
     EXPECT_EQ(second.call("TServerMethods1.EchoString", {Value("b")}).back(), Value("b"));
 }
 
+// Connections of one address beyond its cap are told so, as are connections beyond the
+// server's limit.
+TEST(BadInput, ConnectionsOfOneAddressBeyondItsCapAreRefused)
+{
+    expectAThirdConnectionRefused("max_connections_per_address = 2", "bağlantı sayısı sınırda");
+}
+
 TEST(BadInput, ConnectionsBeyondTheLimitAreToldTheServerIsBusy)
 {
-    ConfigFile config("max_connections = 2\n");
-    ServerProcess server(withArgs({"--config", config.path()}));
-    auto first = std::make_unique<TestClient>(server.port());
-    first->hello();
-    TestClient second(server.port());
-    second.hello();
-
-    TestClient third(server.port());
-    third.send({{"op", "hello"}, {"protocol", 1}});
-    auto answer = third.receive();
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_NE(errorText(*answer).find("çok yoğun"), std::string::npos) << errorText(*answer);
-    EXPECT_TRUE(third.waitForClose());
-
-    // A slot frees up once the server has seen a connection end.
-    first.reset();
-    bool served = false;
-    for (int attempt = 0; attempt < 200 && !served; ++attempt) {
-        TestClient next(server.port());
-        next.send({{"op", "hello"}, {"protocol", 1}});
-        auto reply = next.receive();
-        served = reply && reply->op() == protocol::op::Welcome;
-        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(served);
-    EXPECT_EQ(second.call("TServerMethods1.EchoString", {Value("b")}).back(), Value("b"));
+    expectAThirdConnectionRefused("max_connections = 2", "çok yoğun");
 }
 
 } // namespace

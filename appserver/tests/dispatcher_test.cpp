@@ -18,7 +18,7 @@ using protocol::Value;
 
 std::string failureText(const Dispatcher& dispatcher, std::string command, std::vector<Value> params)
 {
-    protocol::CallRequest request{std::move(command), std::move(params)};
+    protocol::CallRequest request{std::move(command), std::move(params), {}};
     try {
         dispatcher.call(request, ConnectionInfo{});
     } catch (const CallFailed& e) {
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(DispatcherTest, AnswersOutValuesAtTheirPositionsAndTheResultLast)
 {
-    protocol::CallRequest request{"TServerMethods1.ResimVer5", {Value(std::int32_t{5}), Value()}};
+    protocol::CallRequest request{"TServerMethods1.ResimVer5", {Value(std::int32_t{5}), Value()}, {}};
     const auto values = dispatcher.call(request, ConnectionInfo{});
     ASSERT_EQ(values.size(), 3u);
     EXPECT_TRUE(values[0].isNull());
@@ -178,7 +178,7 @@ TEST(CallContext, DatabaseConnectionGoesBackToThePoolAfterEveryCall)
         Dispatcher dispatcher(registry, &store, &hub);
         // One pooled connection: the second call only gets it if the first gave it back.
         for (int i = 0; i < 2; ++i) {
-            protocol::CallRequest request{"TServerMethods1.KayanYaziGetir", {}};
+            protocol::CallRequest request{"TServerMethods1.KayanYaziGetir", {}, {}};
             EXPECT_EQ(dispatcher.call(request, ConnectionInfo{}).back(), Value("Hoş geldiniz"));
             std::size_t slot = 0;
             ASSERT_TRUE(store.pool().try_lease(slot, 1000));

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
@@ -30,6 +31,7 @@
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "durnak/grid/excel.hpp"
+#include "durnak/protocol/error.hpp"
 #include "server/cagri.hpp"
 
 namespace durnak::client {
@@ -594,12 +596,24 @@ void TSepet::Button1Click()
 
 bool TSepet::SiparisGonder(int kargoyeni, int kargoTuru, int teslim)
 {
+    // The key is chosen before the first try and kept while the outcome is unknown (the
+    // answer was lost), so the user's next "Gönder" asks about that order and hears that it
+    // was stored, instead of sending the basket the order has already emptied.
+    if (siparisAnahtari_.isEmpty()) siparisAnahtari_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool kaydedildi = false;
+    bool yanitGeldi = false;
     const QString not_ = aciklamagir->toPlainText();
-    CagriA(f_.bagc, [&](TServerMethods1Client& p) {
-        kaydedildi = p.SiparisKaydet(Kopya(f_.sbilgi), f_.sbilgi.FCARINO, teslim, kargoTuru, not_,
-                                     f_.sbilgi.FSirano, kargoyeni);
-    });
+    try {
+        CagriA(f_.bagc, [&](TServerMethods1Client& p) {
+            kaydedildi = p.SiparisKaydet(Kopya(f_.sbilgi), f_.sbilgi.FCARINO, teslim, kargoTuru, not_,
+                                         f_.sbilgi.FSirano, kargoyeni, siparisAnahtari_);
+            yanitGeldi = true;
+        });
+    } catch (const protocol::ServerError&) {
+        siparisAnahtari_.clear();  // the server answered: nothing of this try is pending
+        throw;
+    }
+    if (yanitGeldi) siparisAnahtari_.clear();
     return kaydedildi;
 }
 

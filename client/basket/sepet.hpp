@@ -132,6 +132,9 @@ protected:
     bool eventFilter(QObject* nesne, QEvent* olay) override;
 
 private:
+    // The retry key of an order whose answer was lost; empty when none is pending.
+    QString siparisAnahtari_;
+
     enum class Kaynak { Stok, Yeni, Kampanya };
 
     void kontrolleriKur();

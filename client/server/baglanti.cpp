@@ -118,45 +118,46 @@ QString TBaglanti::DriverName() const
 
 void TBaglanti::SetToken(const QString& oturumAnahtari)
 {
-    std::lock_guard lock(anahtar_->kilit);
-    anahtar_->deger = oturumAnahtari;
+    std::lock_guard lock(oturum_->kilit);
+    oturum_->token = oturumAnahtari;
 }
 
 QString TBaglanti::Token() const
 {
-    std::lock_guard lock(anahtar_->kilit);
-    return anahtar_->deger;
+    std::lock_guard lock(oturum_->kilit);
+    return oturum_->token;
 }
 
 void TBaglanti::SetCredentials(const QString& kullanici, const QString& sifre)
 {
-    std::lock_guard lock(kilit_);
-    selam_.user = kullanici;
-    selam_.password = sifre;
+    std::lock_guard lock(oturum_->kilit);
+    oturum_->token.clear();
+    oturum_->user = kullanici;
+    oturum_->password = sifre;
 }
 
 QString TBaglanti::User() const
 {
-    std::lock_guard lock(kilit_);
-    return selam_.user;
+    std::lock_guard lock(oturum_->kilit);
+    return oturum_->user;
 }
 
 QString TBaglanti::Password() const
 {
-    std::lock_guard lock(kilit_);
-    return selam_.password;
+    std::lock_guard lock(oturum_->kilit);
+    return oturum_->password;
 }
 
 void TBaglanti::SetComputerId(const QString& bilgisayarId)
 {
     std::lock_guard lock(kilit_);
-    selam_.computerId = bilgisayarId;
+    computerId_ = bilgisayarId;
 }
 
 QString TBaglanti::ComputerId() const
 {
     std::lock_guard lock(kilit_);
-    return selam_.computerId;
+    return computerId_;
 }
 
 void TBaglanti::SetConnectTimeout(std::chrono::milliseconds sure)
@@ -183,6 +184,18 @@ std::chrono::milliseconds TBaglanti::CommunicationTimeout() const
     return iletisimSuresi_;
 }
 
+void TBaglanti::SetWelcomeTimeout(std::chrono::milliseconds sure)
+{
+    std::lock_guard lock(kilit_);
+    karsilamaSuresi_ = sure;
+}
+
+std::chrono::milliseconds TBaglanti::WelcomeTimeout() const
+{
+    std::lock_guard lock(kilit_);
+    return karsilamaSuresi_;
+}
+
 std::unique_ptr<TBaglanti> TBaglanti::Clone() const
 {
     auto klon = std::make_unique<TBaglanti>();
@@ -190,10 +203,11 @@ std::unique_ptr<TBaglanti> TBaglanti::Clone() const
     {
         std::lock_guard lock(kilit_);
         klon->baglantiAdi_ = baglantiAdi_;
-        klon->selam_ = selam_;
-        klon->anahtar_ = anahtar_;
+        klon->computerId_ = computerId_;
+        klon->oturum_ = oturum_;
         klon->baglanmaSuresi_ = baglanmaSuresi_;
         klon->iletisimSuresi_ = iletisimSuresi_;
+        klon->karsilamaSuresi_ = karsilamaSuresi_;
     }
     if (Connected()) klon->Open();
     return klon;
@@ -226,13 +240,22 @@ void TBaglanti::Open()
     if (sunucu.trimmed().isEmpty()) throw EBaglantiHatasi(QStringLiteral("Sunucu adresi boş"));
 
     Selam selam;
-    std::chrono::milliseconds baglanmaSuresi;
+    std::chrono::milliseconds baglanmaSuresi, karsilamaSuresi;
     {
         std::lock_guard lock(kilit_);
-        selam = selam_;
+        selam.computerId = computerId_;
         baglanmaSuresi = baglanmaSuresi_;
+        karsilamaSuresi = karsilamaSuresi_;
     }
-    selam.token = Token();
+    {
+        // With a token the password stays home.
+        std::lock_guard lock(oturum_->kilit);
+        selam.token = oturum_->token;
+        if (selam.token.isEmpty()) {
+            selam.user = oturum_->user;
+            selam.password = oturum_->password;
+        }
+    }
 
     auto soket = std::make_unique<QTcpSocket>();
     // No proxy is configured for the server; a system proxy must not reroute the link.
@@ -258,7 +281,7 @@ void TBaglanti::Open()
 
     try {
         gonder(protocol::encodeEnvelope(selamMesaji));
-        protocol::Envelope yanit = mesajOku();
+        protocol::Envelope yanit = mesajOku(karsilamaSuresi);
         if (yanit.op() == protocol::op::Error) {
             // The server's own text says why it refused (bad token, wrong version, ...).
             try {
@@ -271,8 +294,12 @@ void TBaglanti::Open()
             throw EBaglantiHatasi("Sunucu beklenmeyen bir yanıt verdi: \"" + std::string(yanit.op()) + "\"");
         // Credentials that opened a session: later connections present its token instead.
         const std::string_view yeniAnahtar = yanit.optionalString("token");
-        if (!yeniAnahtar.empty())
-            SetToken(QString::fromUtf8(yeniAnahtar.data(), static_cast<qsizetype>(yeniAnahtar.size())));
+        if (!yeniAnahtar.empty()) {
+            std::lock_guard lock(oturum_->kilit);
+            oturum_->token = QString::fromUtf8(yeniAnahtar.data(), static_cast<qsizetype>(yeniAnahtar.size()));
+            oturum_->user.clear();
+            oturum_->password.clear();
+        }
     } catch (const EBaglantiHatasi&) {
         Close();
         throw;
@@ -293,15 +320,16 @@ void TBaglanti::Close()
     okuyucu_ = protocol::MessageReader();
 }
 
-std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler)
+std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler,
+                                             std::string_view yenidenDenemeAnahtari)
 {
     if (!Connected()) throw EBaglantiHatasi(QStringLiteral("Sunucu bağlantısı açık değil"));
     // Encoding errors are ours and leave the link untouched.
-    const std::string istek = protocol::encodeCall(komut, parametreler);
+    const std::string istek = protocol::encodeCall(komut, parametreler, yenidenDenemeAnahtari);
     protocol::Envelope yanit;
     try {
         gonder(istek);
-        yanit = mesajOku();
+        yanit = mesajOku(CommunicationTimeout());
     } catch (const protocol::ProtocolError&) {
         Close();  // the byte stream can no longer be trusted
         throw;
@@ -334,10 +362,10 @@ void TBaglanti::gonder(const std::string& baytlar)
     }
 }
 
-protocol::Envelope TBaglanti::mesajOku()
+protocol::Envelope TBaglanti::mesajOku(std::chrono::milliseconds beklenecek)
 {
     constexpr std::size_t kParcaSiniri = 1u << 20;
-    const int sure = milisaniye(CommunicationTimeout());
+    const int sure = milisaniye(beklenecek);
     std::string parca;
     for (;;) {
         if (auto mesaj = okuyucu_.next()) return std::move(*mesaj);

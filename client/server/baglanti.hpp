@@ -60,6 +60,9 @@ class TBaglanti {
 public:
     static constexpr std::chrono::milliseconds kVarsayilanBaglanmaSuresi{3000};
     static constexpr std::chrono::milliseconds kVarsayilanIletisimSuresi{60000};
+    // A server that takes the link but does not greet is hung: no reason to wait a minute
+    // for each of the open attempts.
+    static constexpr std::chrono::milliseconds kVarsayilanKarsilamaSuresi{5000};
 
     TBaglanti();
     ~TBaglanti();
@@ -75,10 +78,14 @@ public:
     const TParametreler& Params() const { return parametreler_; }
 
     // What the hello carries besides the protocol version; empty fields are not sent.
-    // The session token is shared with every clone, and a welcome that opens a session
-    // stores its token here, so after sign-in on any copy all of them present it.
+    // Token and typed credentials are shared with every clone. A welcome that opens a
+    // session stores its token here and forgets the credentials, so after sign-in on any
+    // copy all of them present the token and the computer ID only: the password is not
+    // kept for the rest of the run, and a session ended by the server (password reset)
+    // cannot turn later connections into failed sign-ins.
     void SetToken(const QString& oturumAnahtari);
     QString Token() const;
+    // Typed credentials start a new sign-in: a token held so far is dropped.
     void SetCredentials(const QString& kullanici, const QString& sifre);
     QString User() const;
     QString Password() const;
@@ -90,6 +97,9 @@ public:
     // Longest wait for the server's answer or for our bytes to leave.
     void SetCommunicationTimeout(std::chrono::milliseconds sure);
     std::chrono::milliseconds CommunicationTimeout() const;
+    // Longest wait for the welcome after the hello.
+    void SetWelcomeTimeout(std::chrono::milliseconds sure);
+    std::chrono::milliseconds WelcomeTimeout() const;
 
     // Same driver, parameters, hello fields and time-outs, its own link; opened at once
     // when this connection is open.
@@ -106,7 +116,9 @@ public:
     // values (out parameters by position, the result last). An error envelope raises
     // protocol::ServerError and leaves the link open; a broken or timed-out link raises
     // EBaglantiHatasi and a malformed answer protocol::ProtocolError, both closing it.
-    std::vector<protocol::Value> Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler);
+    // A retry key (protocol::isRetryKey) lets a repeat after a lost answer get the first outcome.
+    std::vector<protocol::Value> Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler,
+                                       std::string_view yenidenDenemeAnahtari = {});
 
 private:
     struct Selam {
@@ -115,22 +127,26 @@ private:
         QString password;
         QString computerId;
     };
+    // Shared by a connection and its clones.
+    struct OrtakOturum {
+        std::mutex kilit;
+        QString token;
+        QString user;
+        QString password;
+    };
 
     void gonder(const std::string& baytlar);
-    protocol::Envelope mesajOku();
+    protocol::Envelope mesajOku(std::chrono::milliseconds sure);
     [[noreturn]] void baglantiKoptu(const QString& neden);
 
     mutable std::mutex kilit_;  // guards the fields below that a clone reads
     QString baglantiAdi_ = QStringLiteral("DataSnapCONNECTION");
-    Selam selam_;
+    QString computerId_;
     std::chrono::milliseconds baglanmaSuresi_ = kVarsayilanBaglanmaSuresi;
     std::chrono::milliseconds iletisimSuresi_ = kVarsayilanIletisimSuresi;
+    std::chrono::milliseconds karsilamaSuresi_ = kVarsayilanKarsilamaSuresi;
 
-    struct OrtakAnahtar {
-        std::mutex kilit;
-        QString deger;
-    };
-    std::shared_ptr<OrtakAnahtar> anahtar_ = std::make_shared<OrtakAnahtar>();
+    std::shared_ptr<OrtakOturum> oturum_ = std::make_shared<OrtakOturum>();
 
     TParametreler parametreler_;
     std::unique_ptr<QTcpSocket> soket_;

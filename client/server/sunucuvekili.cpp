@@ -72,23 +72,25 @@ TServerMethods1Client::Komut& TServerMethods1Client::komut(std::string_view yont
 }
 
 std::vector<Deger>& TServerMethods1Client::calistir(Komut& k, const protocol::MethodSpec* tanim,
-                                                    std::vector<Deger> parametreler)
+                                                    std::vector<Deger> parametreler,
+                                                    std::string_view yenidenDenemeAnahtari)
 {
     // The previous answer dies when the command executes again, also when this call fails.
     k.degerler.clear();
     k.nesne.reset();
     if (tanim) protocol::checkCallParams(*tanim, parametreler);
-    std::vector<Deger> degerler = baglanti_.Cagir(k.metin, parametreler);
+    std::vector<Deger> degerler = baglanti_.Cagir(k.metin, parametreler, yenidenDenemeAnahtari);
     if (tanim) protocol::checkResultValues(*tanim, degerler);
     k.degerler = std::move(degerler);
     return k.degerler;
 }
 
-std::vector<Deger>& TServerMethods1Client::Call(std::string_view yontem, std::vector<Deger> parametreler)
+std::vector<Deger>& TServerMethods1Client::Call(std::string_view yontem, std::vector<Deger> parametreler,
+                                                std::string_view yenidenDenemeAnahtari)
 {
     const protocol::MethodSpec* tanim = protocol::findMethod(yontem);
     if (!tanim) throw protocol::ProtocolError("Bilinmeyen sunucu yöntemi: " + std::string(yontem));
-    return calistir(komut(yontem), tanim, std::move(parametreler));
+    return calistir(komut(yontem), tanim, std::move(parametreler), yenidenDenemeAnahtari);
 }
 
 const std::vector<Deger>& TServerMethods1Client::TestCagir(std::string_view yontem, std::vector<Deger> parametreler)
@@ -241,10 +243,11 @@ int TServerMethods1Client::SepetSatirSil(Bilgi bilgi, int satirno, const QString
 }
 
 bool TServerMethods1Client::SiparisKaydet(Bilgi BB, int _carino, int _teslim, int _kargo, const QString& _aciklama,
-                                          int _verenid, int _kargoyeni)
+                                          int _verenid, int _kargoyeni, const QString& yenidenDenemeAnahtari)
 {
-    return sonuc("SiparisKaydet",
-                 {kayitDegeri(BB), _carino, _teslim, _kargo, metin(_aciklama), _verenid, _kargoyeni})
+    return Call("SiparisKaydet", {kayitDegeri(BB), _carino, _teslim, _kargo, metin(_aciklama), _verenid, _kargoyeni},
+                yenidenDenemeAnahtari.toStdString())
+        .back()
         .asBoolean();
 }
 

@@ -68,7 +68,9 @@ public:
     // returns the answer (out values by position, the result last), owned by the proxy.
     // Parameters and answer are checked against the catalogue (protocol::ProtocolError);
     // a server error raises protocol::ServerError with the server's text.
-    std::vector<protocol::Value>& Call(std::string_view yontem, std::vector<protocol::Value> parametreler);
+    // A retry key goes with writes that may be repeated after a lost answer.
+    std::vector<protocol::Value>& Call(std::string_view yontem, std::vector<protocol::Value> parametreler,
+                                       std::string_view yenidenDenemeAnahtari = {});
     // Any command, unchecked: for the server's diagnostic methods (offered only by a server
     // started for tests) and for probing how the server answers what the catalogue rejects.
     const std::vector<protocol::Value>& TestCagir(std::string_view yontem, std::vector<protocol::Value> parametreler);
@@ -104,8 +106,10 @@ public:
                        double ind2, double ind3, double ind4);
     int SepetHepsiniSil(Bilgi bilgi);
     int SepetSatirSil(Bilgi bilgi, int satirno, const QString& aciklamam);
+    // With the retry key chosen before the first try, a repeat answers whether that order
+    // was stored instead of sending the (by then empty) basket again.
     bool SiparisKaydet(Bilgi BB, int _carino, int _teslim, int _kargo, const QString& _aciklama, int _verenid,
-                       int _kargoyeni);
+                       int _kargoyeni, const QString& yenidenDenemeAnahtari = {});
     const Tablo& SiparisAyrintisi2(int carino, int idnosu);
     const Tablo& FaturaGetir(int carino, int idnosu);
     const Tablo& FaturaAltGetir(int idnosu);
@@ -155,7 +159,8 @@ private:
     Komut& komut(std::string_view yontem);
     // Checks against `tanim` when given.
     std::vector<protocol::Value>& calistir(Komut& komut, const protocol::MethodSpec* tanim,
-                                           std::vector<protocol::Value> parametreler);
+                                           std::vector<protocol::Value> parametreler,
+                                           std::string_view yenidenDenemeAnahtari = {});
 
     const protocol::Value& sonuc(std::string_view yontem, std::vector<protocol::Value> parametreler);
     const Tablo& tablo(std::string_view yontem, std::vector<protocol::Value> parametreler);

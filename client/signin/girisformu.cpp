@@ -566,7 +566,11 @@ void Tgirisform::bitir(bool iceride)
         return;
     }
 
-    if (adi->text() == QString::fromStdString(b.FADI) && sifre->text() == QString::fromStdString(b.FSIFRE)) {
+    const bool eslesti =
+        adi->text() == QString::fromStdString(b.FADI) && sifre->text() == QString::fromStdString(b.FSIFRE);
+    // Compared once: the typed password does not ride along in every later call's record.
+    b.FSIFRE.clear();
+    if (eslesti) {
         AyarKaydet();
         if (b.FAKTIF == 1) {
             if ((b.FMusteriTipi == 1 || b.FMusteriTipi == 2) && CariSecimiAc && !CariSecimiAc(*this)) {

@@ -433,10 +433,27 @@ std::vector<Value> valuesFromEnvelope(Envelope& e, std::string_view key)
 }
 } // namespace
 
-std::string encodeCall(std::string_view command, const std::vector<Value>& params)
+bool isRetryKey(std::string_view key)
 {
+    constexpr std::size_t kMaxRetryKey = 64;
+    if (key.empty() || key.size() > kMaxRetryKey) return false;
+    for (const char c : key) {
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                             c == '_' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+std::string encodeCall(std::string_view command, const std::vector<Value>& params, std::string_view retryKey)
+{
+    if (!retryKey.empty() && !isRetryKey(retryKey)) throw ProtocolError("Geçersiz yeniden deneme anahtarı");
     std::string head = "{\"op\":\"call\",\"command\":";
     detail::writeJsonString(head, command);
+    if (!retryKey.empty()) {
+        head.append(",\"retryKey\":");
+        detail::writeJsonString(head, retryKey);
+    }
     head.append(",\"params\":[");
     return encodeValues(head, params);
 }
@@ -456,6 +473,12 @@ CallRequest decodeCall(Envelope envelope)
     if (envelope.op() != op::Call) throw ProtocolError("Çağrı mesajı bekleniyordu");
     CallRequest request;
     request.command = std::string(envelope.stringField("command"));
+    if (envelope.json.contains("retryKey")) {
+        const auto* key = envelope.json.if_contains("retryKey");
+        if (!key->is_string() || !isRetryKey(key->get_string()))
+            throw ProtocolError("retryKey 1-64 karakterlik bir metin olmalı (A-Z, a-z, 0-9, _ ve -)");
+        request.retryKey = std::string(key->get_string());
+    }
     request.params = valuesFromEnvelope(envelope, "params");
     return request;
 }

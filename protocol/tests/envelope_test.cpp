@@ -114,6 +114,38 @@ TEST(Envelope, CallsCarryCommandAndParameters)
     EXPECT_EQ(fromValue<TSonucBilgisi>(call.params[0]).FCARINO, 42);
 }
 
+// The retry key is optional: old callers send none; a key outside its alphabet or length
+// is refused by both ends.
+TEST(Envelope, CallsMayCarryARetryKey)
+{
+    const auto decoded = [](const std::string& frame) {
+        MessageReader reader;
+        reader.feed(frame);
+        return decodeCall(std::move(*reader.next()));
+    };
+    EXPECT_EQ(decoded(encodeCall("TServerMethods1.SiparisKaydet", {})).retryKey, "");
+    const std::string key = "a1-B2_" + std::string(58, 'x');
+    EXPECT_EQ(decoded(encodeCall("TServerMethods1.SiparisKaydet", {Value(1)}, key)).retryKey, key);
+
+    struct Case {
+        const char* name;
+        json::value key;
+    };
+    const Case refused[] = {
+        {"empty", ""},           {"65 characters", json::value(std::string(65, 'k'))}, {"blank", "a b"},
+        {"Turkish letter", "ş"}, {"a number", 12},                         {"null", nullptr},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        json::object call{{"op", "call"}, {"command", "TServerMethods1.SiparisKaydet"}, {"params", json::array{}},
+                          {"retryKey", c.key}};
+        EXPECT_THROW(decoded(encodeEnvelope(call)), ProtocolError);
+        if (c.key.is_string() && !c.key.as_string().empty()) {  // empty means none when sending
+            EXPECT_THROW(encodeCall("TServerMethods1.SiparisKaydet", {}, c.key.as_string()), ProtocolError);
+        }
+    }
+}
+
 TEST(Envelope, ErrorEnvelopeRaisesTheServerText)
 {
     MessageReader reader;

@@ -62,6 +62,11 @@ public:
     const ConnectionInfo& connection() const { return connection_; }
     std::string_view method() const { return method_; }
 
+    // The key the caller chose for this write so that a repeat after a lost answer gets the
+    // first outcome; empty when the call carries none.
+    const std::string& retryKey() const { return retryKey_; }
+    void setRetryKey(std::string key) { retryKey_ = std::move(key); }
+
     // A database connection leased from the pool on first use and given back when the call
     // ends, so methods that never touch the store never wait for one.
     soci::session& db();
@@ -89,6 +94,7 @@ public:
 private:
     const ConnectionInfo& connection_;
     std::string method_;
+    std::string retryKey_;
     std::size_t paramCount_;
     Store* store_;
     PushHub* push_;

@@ -51,6 +51,7 @@ std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, co
     }
 
     CallContext context(connection, method->name, request.params.size(), store_, push_, auth_);
+    context.setRetryKey(std::move(request.retryKey));
     if (auth_) {
         try {
             auth_->authorize(context, *method, request.params);

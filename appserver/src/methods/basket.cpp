@@ -164,10 +164,17 @@ bool rowExists(soci::session& sql, const std::string& query, std::int32_t id)
 // transaction: either the whole order is stored and the lines are gone, or nothing changed.
 // A repeated call after a lost answer finds no ticked line and stores nothing twice.
 bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, std::int32_t cargoKind,
-               const std::string& note, std::int32_t enteredBy, std::int32_t cargoFirm)
+               const std::string& note, std::int32_t enteredBy, std::int32_t cargoFirm, const std::string& retryKey)
 {
     db::WriteTransaction tx(sql);
     customerOf(sql, carino);
+    // A repeat of a submission whose answer was lost: its order is stored already.
+    if (!retryKey.empty()) {
+        long long stored = 0;
+        sql << "SELECT COUNT(*) FROM orders WHERE carino = :c AND retry_key = :k", soci::into(stored),
+            soci::use(carino), soci::use(retryKey);
+        if (stored > 0) return true;
+    }
     if (!rowExists(sql, "SELECT COUNT(*) FROM delivery_modes WHERE id = :i", delivery))
         throw DomainError("Teslim şekli bulunamadı: " + std::to_string(delivery));
     if (!rowExists(sql, "SELECT COUNT(*) FROM cargo_kinds WHERE id = :i", cargoKind))
@@ -206,10 +213,12 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
 
     std::string now = domain::storedNow();
     std::string customerNote = note;
+    std::string key = retryKey;
+    soci::indicator keyInd = key.empty() ? soci::i_null : soci::i_ok;
     sql << "INSERT INTO orders (carino, created_at, status, delivery_id, cargo_kind_id, cargo_firm_id, customer_note,"
-           " entered_by) VALUES (:c, :t, 0, :d, :k, :f, :n, :u)",
+           " entered_by, retry_key) VALUES (:c, :t, 0, :d, :k, :f, :n, :u, :r)",
         soci::use(carino), soci::use(now), soci::use(delivery), soci::use(cargoKind), soci::use(cargoFirm, firmInd),
-        soci::use(customerNote), soci::use(userId, userInd);
+        soci::use(customerNote), soci::use(userId, userInd), soci::use(key, keyInd);
     long long orderId = 0;
     orderId = dialect::lastInsertId(sql);
 
@@ -380,7 +389,8 @@ void registerBasketMethods(MethodRegistry& registry)
         const std::string note = boundedText(params.at(4), kMaxNote);
         const auto enteredBy = params.at(5).asInt32();
         const auto cargoFirm = params.at(6).asInt32();
-        return call.reply(saveOrder(call.db(), carino, delivery, cargoKind, note, enteredBy, cargoFirm));
+        return call.reply(
+            saveOrder(call.db(), carino, delivery, cargoKind, note, enteredBy, cargoFirm, call.retryKey()));
     });
 
     registry.add("CariVadeGunGecmismiBul", [](CallContext& call, std::vector<Value>& params) {

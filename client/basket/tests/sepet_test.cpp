@@ -29,6 +29,7 @@
 #include "basket/sepet.hpp"
 #include "catalogue/stokayarinti.hpp"
 #include "demo_database.hpp"
+#include "fault_relay.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
@@ -613,6 +614,48 @@ private slots:
         QCOMPARE(sepet_->geneltoplaml->text(), QStringLiteral("0,00"));
         QCOMPARE(sepet_->boxkargo->ItemIndex(), 0);
         QCOMPARE(sepet_->kargocombo->currentIndex(), 3);
+    }
+
+    // The answer of an order is lost after the request bytes reached the server: the user
+    // tries again, hears that the order was sent, and the server holds it once.
+    void kayipYanittanSonraTekrarGonderim()
+    {
+        satirEkle(stok1_, 1, 100, 0, 0, 1);
+        gonderilebilirHazirla();
+        const long long onceki = siparisSayisi();
+        const std::string yeniSiparisler =
+            " AND id > " + std::to_string(say("SELECT COALESCE(MAX(id), 0) FROM orders"));
+        durnak::testing::FaultRelay kesici(sunucu_->port(), "SiparisKaydet");
+        f().bagc.Params().SetValues(QStringLiteral("Port"), QString::number(kesici.port()));
+        // "Gönder", "Evet" in the confirmation and, when one comes, "Tamam" in the message.
+        const auto gonder = [&](bool mesajGelir = true) {
+            ModalSurucu s;
+            s.sonra([](QWidget* w) {
+                if (auto* onay = qobject_cast<TONAYSIP*>(w)) onay->Button1->click();
+                else w->close();
+            });
+            if (mesajGelir) s.mesaj(yazi("Tamam"));
+            f().Button1->click();
+            return s.bitti() ? s.mesajlar : QStringList{QStringLiteral("(beklenen pencere gelmedi)")};
+        };
+
+        QCOMPARE(gonder(false), QStringList{});
+        QCOMPARE(kesici.cuts(), 1);
+        QCOMPARE(hatalar_.size(), 1);  // the broken link, shown by the default error display
+        hatalar_.clear();
+        QCOMPARE(siparisSayisi(), onceki + 1);
+        QCOMPARE(f().sepet.RecordCount(), 1);  // not reloaded: the user sees the line still
+
+        QCOMPARE(gonder(), QStringList{yazi("Siparişiniz Gönderildi !")});
+        QCOMPARE(siparisSayisi(), onceki + 1);
+        QCOMPARE(f().sepet.RecordCount(), 0);
+
+        // A new order gets a key of its own.
+        satirEkle(stok2_, 1, 100, 0, 0, 1);
+        sepet_->SepetAl();
+        QCOMPARE(gonder(), QStringList{yazi("Siparişiniz Gönderildi !")});
+        QCOMPARE(siparisSayisi(), onceki + 2);
+        QCOMPARE(say("SELECT COUNT(DISTINCT retry_key) FROM orders WHERE carino = 1001" + yeniSiparisler), 2LL);
     }
 
     void onayReddedilirseGonderilmez()

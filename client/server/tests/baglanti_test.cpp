@@ -102,11 +102,12 @@ TEST_F(SunucuyaBaglanti, CloneCopiesEverySettingAndOpensOnlyWhenTheSourceIsOpen)
 {
     bagc.SetConnectionName("Kopyalanan");
     bagc.Params().SetValues("DatasnapContext", "baska/");
-    bagc.SetToken("oturum-123");
     bagc.SetCredentials("ayşe", "şifre");
+    bagc.SetToken("oturum-123");
     bagc.SetComputerId("ABC123");
     bagc.SetConnectTimeout(1234ms);
     bagc.SetCommunicationTimeout(4321ms);
+    bagc.SetWelcomeTimeout(2345ms);
 
     auto kapaliKlon = bagc.Clone();
     EXPECT_FALSE(kapaliKlon->Connected());
@@ -118,6 +119,7 @@ TEST_F(SunucuyaBaglanti, CloneCopiesEverySettingAndOpensOnlyWhenTheSourceIsOpen)
     EXPECT_EQ(kapaliKlon->ComputerId(), "ABC123");
     EXPECT_EQ(kapaliKlon->ConnectTimeout(), 1234ms);
     EXPECT_EQ(kapaliKlon->CommunicationTimeout(), 4321ms);
+    EXPECT_EQ(kapaliKlon->WelcomeTimeout(), 2345ms);
 
     // Later changes of the source do not reach an existing clone.
     bagc.Params().SetValues("Port", "1");
@@ -163,6 +165,21 @@ TEST_F(SunucuyaBaglanti, AnAnswerThatDoesNotComeInTimeClosesTheLink)
     bagc.Open();
     TServerMethods1Client proxy(bagc);
     EXPECT_THROW(proxy.TestCagir("TestSleep", {std::int32_t{1500}}), EBaglantiHatasi);
+    EXPECT_FALSE(bagc.Connected());
+}
+
+// A server that takes the link but never greets costs the short welcome wait per attempt,
+// not the call's long one.
+TEST(TBaglanti, ASilentServerFailsTheOpenAfterTheWelcomeWait)
+{
+    EXPECT_LE(TBaglanti::kVarsayilanKarsilamaSuresi, 5s);
+    QTcpServer sessiz;  // the system completes the connection; nobody ever reads or answers
+    ASSERT_TRUE(sessiz.listen(QHostAddress::LocalHost, 0));
+    TBaglanti bagc;
+    sunucuyaYonelt(bagc, sessiz.serverPort());
+    bagc.SetCommunicationTimeout(std::chrono::hours(1));
+    bagc.SetWelcomeTimeout(200ms);
+    EXPECT_THROW(bagc.Open(), EBaglantiHatasi);
     EXPECT_FALSE(bagc.Connected());
 }
 
@@ -367,16 +384,30 @@ TEST_F(SunucuyaBaglanti, TwoBackgroundStepsCallAtOnceOnTheirOwnClones)
     EXPECT_EQ(TServerMethods1Client(bagc).EchoString("ortak"), "ortak");
 }
 
+// A server on the demo data (its own copy: tests change passwords) and a connection of the
+// demo customer's workstation, not yet signed in.
+class OturumAnahtari : public ::testing::Test {
+protected:
+    OturumAnahtari() : sunucu(secenekler())
+    {
+        sunucuyaYonelt(bagc, sunucu.port());
+        bagc.SetComputerId(durnak::testing::kDemoComputerId);
+    }
+    static durnak::testing::ServerOptions secenekler()
+    {
+        durnak::testing::ServerOptions s;
+        s.dbPath = durnak::testing::seededDatabaseCopy();
+        return s;
+    }
+
+    ServerProcess sunucu;
+    TBaglanti bagc;
+};
+
 // Signing in on a clone (as the sign-in check does) gives the token to the main connection
 // and every clone; later connections are served on the token alone.
-TEST(OturumAnahtari, AWelcomeTokenReachesTheConnectionAndItsClones)
+TEST_F(OturumAnahtari, AWelcomeTokenReachesTheConnectionAndItsClones)
 {
-    durnak::testing::ServerOptions secenekler;
-    secenekler.dbPath = durnak::testing::seededDatabaseCopy();
-    ServerProcess sunucu(secenekler);
-    TBaglanti bagc;
-    sunucuyaYonelt(bagc, sunucu.port());
-    bagc.SetComputerId(durnak::testing::kDemoComputerId);
     auto onceki = bagc.Clone();
 
     // Without a session the customer's data is refused.
@@ -394,12 +425,46 @@ TEST(OturumAnahtari, AWelcomeTokenReachesTheConnectionAndItsClones)
     EXPECT_EQ(anahtar.size(), 64);
     EXPECT_EQ(onceki->Token(), anahtar);
 
-    // The password no longer has to travel: the token alone opens the customer's data.
-    bagc.SetCredentials("", "");
+    // The password does not stay on the connection: the token alone opens the customer's data.
+    EXPECT_TRUE(bagc.Password().isEmpty());
+    EXPECT_TRUE(bagc.User().isEmpty());
     auto klon = bagc.Clone();
     klon->Open();
     EXPECT_NO_THROW(klon->Cagir("TServerMethods1.SepetVer2", {protocol::Value(durnak::testing::kDemoCustomer)}));
     EXPECT_EQ(bagc.Token(), anahtar);  // a token hello opens no new session
+}
+
+// A password reset ends the running client's session. Its later connections present only
+// the ended token, so they are told to sign in again and never count as failed sign-ins:
+// the user's sign-in with the new password goes through at once.
+TEST_F(OturumAnahtari, APasswordResetNeverLocksTheRunningUserOut)
+{
+    bagc.SetCredentials("DEMO", durnak::testing::kDemoPassword);
+    bagc.Clone()->Open();
+    ASSERT_FALSE(bagc.Token().isEmpty());
+
+    durnak::testing::runAdmin(sunucu.databasePath(), "set-password --username DEMO --password YENI");
+    for (int i = 0; i < 12; ++i) {
+        auto klon = bagc.Clone();
+        klon->Open();
+        try {
+            klon->Cagir("TServerMethods1.SepetVer2", {protocol::Value(durnak::testing::kDemoCustomer)});
+            ADD_FAILURE() << "an ended session was served";
+        } catch (const protocol::ServerError& e) {
+            EXPECT_NE(std::string(e.what()).find("Oturum açılmamış"), std::string::npos) << e.what();
+        }
+    }
+
+    TBaglanti yeniGiris;
+    sunucuyaYonelt(yeniGiris, sunucu.port());
+    yeniGiris.SetComputerId(durnak::testing::kDemoComputerId);
+    yeniGiris.SetCredentials("DEMO", "YENI");
+    yeniGiris.Open();
+    EXPECT_FALSE(yeniGiris.Token().isEmpty());
+    TServerMethods1Client proxy(yeniGiris);
+    const protocol::TSonucBilgisi* hesap = proxy.BuyukGetir(durnak::testing::kDemoComputerId);
+    ASSERT_NE(hesap, nullptr);
+    EXPECT_EQ(hesap->FSIFRE, "YENI");
 }
 
 } // namespace

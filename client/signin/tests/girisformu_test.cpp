@@ -283,6 +283,8 @@ private slots:
         QTEST(g.sbilgi.FMusteriTipi, "tip");
         QTEST(g.cariSecimleri, "cariSecimi");
         QCOMPARE(QString::fromStdString(g.sbilgi.FADI), kullanici.toUpper());
+        QVERIFY(g.sbilgi.FSIFRE.empty());
+        QVERIFY(g.bagc.Password().isEmpty());
         QCOMPARE(g.sbilgi.FDisip, std::string("127.0.0.1"));
         QCOMPARE(g.sbilgi.FBILGISAYARID, idsi.toStdString());
         QVERIFY(!g.sbilgi.FBilgiSayarAdi.empty());
@@ -508,7 +510,10 @@ private slots:
         QVERIFY(cikislar.isEmpty());
         QCOMPARE(form.sbilgi.FCARINO, 1001);
         QCOMPARE(form.sbilgi.FDisip, std::string("127.0.0.1"));
-        QCOMPARE(form.bagc.User(), QStringLiteral("DEMO"));
+        // The password stays neither on the connection nor in the session record.
+        QVERIFY(form.bagc.Password().isEmpty());
+        QVERIFY(!form.bagc.Token().isEmpty());
+        QVERIFY(form.sbilgi.FSIFRE.empty());
         QVERIFY(yuklendi.wait(20000));
         QCOMPARE(form.kullanicilbl->text(), QStringLiteral("DEMO"));
     }

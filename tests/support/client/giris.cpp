@@ -63,6 +63,7 @@ void TestGirisi(client::TBaglanti& bagc, protocol::TSonucBilgisi& sbilgi, std::u
     if (hesap.FAKTIF != 1) throw std::runtime_error("account inactive: " + kullanici.toStdString());
 
     sbilgi.Kopyala(hesap);
+    sbilgi.FSIFRE.clear();  // as the sign-in leaves it
     sbilgi.FBilgiSayarAdi = client::BilgisayarAdiAl().toStdString();
     sbilgi.FBilgisayarKullanici = client::KullaniciAdiAl().toStdString();
     sbilgi.FIcip = client::YerelIpAl().toStdString();

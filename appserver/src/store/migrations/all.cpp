@@ -11,6 +11,7 @@ Migration migration0010Web();
 Migration migration0020Sessions();
 Migration migration0021SigninThrottle();
 Migration migration0022PasswordRequests();
+Migration migration0023OrderRetryKeys();
 Migration migration0030InvoiceDetail();
 Migration migration0031Ordering();
 
@@ -23,6 +24,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0020Sessions(),
         migration0021SigninThrottle(),
         migration0022PasswordRequests(),
+        migration0023OrderRetryKeys(),
         migration0030InvoiceDetail(),
         migration0031Ordering(),
     };

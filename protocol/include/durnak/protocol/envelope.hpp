@@ -51,14 +51,19 @@ Value valueFromJson(const boost::json::value& json, std::vector<std::string>& at
 
 // Whole messages, already framed and ready to send.
 std::string encodeEnvelope(const boost::json::object& envelope, const std::vector<std::string>& attachments = {});
-std::string encodeCall(std::string_view command, const std::vector<Value>& params);
+// A call may carry a retry key (isRetryKey): a repeat with the same key answers the first
+// outcome instead of doing the work again. Empty: no key is sent.
+std::string encodeCall(std::string_view command, const std::vector<Value>& params, std::string_view retryKey = {});
 std::string encodeResult(const std::vector<Value>& values);
 std::string encodeError(std::string_view message);
 
 struct CallRequest {
     std::string command;  // "TServerMethods1.<Method>"
     std::vector<Value> params;
+    std::string retryKey;  // empty when the call has none
 };
+// 1 to 64 characters of A-Z, a-z, 0-9, '_' and '-'.
+bool isRetryKey(std::string_view key);
 CallRequest decodeCall(Envelope envelope);
 // The out parameters by position followed by the result; an error envelope raises ServerError.
 std::vector<Value> decodeResult(Envelope envelope);

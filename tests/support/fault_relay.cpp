@@ -1,0 +1,132 @@
+#include "fault_relay.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace durnak::testing {
+
+namespace {
+
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+bool sendAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+FaultRelay::FaultRelay(std::uint16_t upstreamPort, std::string marker)
+    : upstreamPort_(upstreamPort), marker_(std::move(marker))
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0) throw std::runtime_error("relay: no socket");
+    sockaddr_in a = loopback(0);
+    socklen_t size = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 64) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("relay: cannot listen");
+    }
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+FaultRelay::~FaultRelay()
+{
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    ::close(listener_);
+    {
+        std::lock_guard guard(lock_);
+        for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& t : threads_) t.join();
+}
+
+void FaultRelay::acceptLoop()
+{
+    while (!stopping_) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) {
+            if (stopping_) return;
+            continue;
+        }
+        std::lock_guard guard(lock_);
+        threads_.emplace_back([this, client] { relay(client); });
+    }
+}
+
+void FaultRelay::relay(int client)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = loopback(upstreamPort_);
+    if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        if (server >= 0) ::close(server);
+        ::close(client);
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
+        sockets_.push_back(client);
+        sockets_.push_back(server);
+    }
+    std::string seen;       // the client's latest bytes, enough to find a marker split across reads
+    bool cutting = false;   // the marked request went on; its answer is to be lost
+    char buffer[65536];
+    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    while (!stopping_) {
+        if (::poll(fds, 2, 200) < 0) break;
+        if (fds[0].revents) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0 || !sendAll(server, buffer, static_cast<std::size_t>(n))) break;
+            if (!cutting && armed_) {
+                seen.append(buffer, static_cast<std::size_t>(n));
+                if (seen.find(marker_) != std::string::npos) {
+                    bool expected = true;
+                    cutting = armed_.compare_exchange_strong(expected, false);
+                }
+                if (seen.size() > marker_.size()) seen.erase(0, seen.size() - marker_.size());
+            }
+        }
+        if (fds[1].revents) {
+            const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            if (cutting) {  // the server has the request and answers it: the answer is lost
+                ++cuts_;
+                break;
+            }
+            if (!sendAll(client, buffer, static_cast<std::size_t>(n))) break;
+        }
+    }
+    {
+        std::lock_guard guard(lock_);
+        sockets_.erase(std::remove_if(sockets_.begin(), sockets_.end(),
+                                      [&](int fd) { return fd == client || fd == server; }),
+                       sockets_.end());
+    }
+    ::close(client);
+    ::close(server);
+}
+
+} // namespace durnak::testing

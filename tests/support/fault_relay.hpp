@@ -1,0 +1,47 @@
+#pragma once
+
+// A loopback relay in front of the real server that loses an answer on cue: once a client
+// has sent bytes containing `marker`, the relay passes the request on, waits for the
+// server's answer, drops it and closes the client's side, as a connection cut after the
+// request bytes. Only the first such connection is cut; everything else passes unchanged.
+// Plain C++ (POSIX sockets, its own threads), so tests that block in their client calls
+// can use it.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace durnak::testing {
+
+class FaultRelay {
+public:
+    FaultRelay(std::uint16_t upstreamPort, std::string marker);
+    ~FaultRelay();
+    FaultRelay(const FaultRelay&) = delete;
+    FaultRelay& operator=(const FaultRelay&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Answers dropped so far.
+    int cuts() const { return cuts_.load(); }
+
+private:
+    void acceptLoop();
+    void relay(int client);
+
+    std::uint16_t upstreamPort_;
+    std::string marker_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> armed_{true};
+    std::atomic<int> cuts_{0};
+    std::mutex lock_;
+    std::vector<int> sockets_;  // open relay sockets, shut down on stop
+    std::vector<std::thread> threads_;
+    std::thread acceptor_;
+};
+
+} // namespace durnak::testing
