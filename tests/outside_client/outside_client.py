@@ -417,8 +417,9 @@ def main():
         left = basket(c, carino)
         assert [l["SIRANO"] for l in left] == [extra["SIRANO"]], left
         number, ordered, count = read_back(c, carino, line, note)
-        # A repeat of the same order with its key stores nothing twice.
+        # A repeat of the same order with its key answers the first outcome and stores nothing twice.
         repeat = c.call("SiparisKaydet", params, retryKey=key)[-1]
+        assert repeat is True, repeat
         assert len(c.call("OncekiSiparisler", [i32(carino)])[-1]["rows"]) == count
         check_balance(c, carino, ordered)
         c.call("CikisGonder", [None])
