@@ -51,6 +51,9 @@ QString AramaMetniTemizle(const QString& metin);
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
                    data::TClientDataSet& stok, const std::function<void(int)>& sayiBildir = {});
 
+// The stock list's list price with VAT, as every stock list shows LISTEFIYAT1.
+void ListeFiyatinaKdvEkle(protocol::Table& tablo);
+
 // The server call of a search, StokAraGetir unless replaced: benchmarks feed answers of
 // sizes the server's result limit never gives through the same path. Returns the call it
 // replaces; an empty function restores StokAraGetir.
