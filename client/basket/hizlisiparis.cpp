@@ -91,6 +91,7 @@ public:
         izgara_->setFocusMode(grid::FocusMode::Row);
         izgara_->setDataRowHeight(36);
         izgara_->setColumns(MuadilKolonlari());
+        izgara_->setProportionalOnResize(true);
         izgara_->setDataSet(&veri_);
         izgara_->focusRow(0);
         ana->addWidget(izgara_, 1);
@@ -133,7 +134,7 @@ grid::GridColumns HizliSiparisKolonlari()
         metin("cxGridHizliNETFIYAT", "Net Fiyatı", "NETFIYAT", 2),
         metin("cxGridHizliKDVDAHIL", "KDV Dahil Fiyat", "KDVDAHIL", 2),
         metin("cxGridHizliTUTAR", "Tutar", "TUTAR", 2),
-        metin("cxGridHizliACIKLAMA", "Açıklama", "ACIKLAMA", 3),
+        metin("cxGridHizliACIKLAMA", "Not", "ACIKLAMA", 3),
         metin("cxGridHizliSTOK_STOKNO", "", "STOK_STOKNO", 1, Visibility::Never),
     };
 }
@@ -174,6 +175,7 @@ Thizlisiparis::Thizlisiparis(TSepet& sepet) : QDialog(&sepet.form()), sepet_(sep
     cxGridHizli->setHeaderHeight(40);
     cxGridHizli->setDataRowHeight(32);
     cxGridHizli->setColumns(HizliSiparisKolonlari());
+    cxGridHizli->setProportionalOnResize(true);
     ana->addWidget(cxGridHizli, 1);
 
     auto* alt = new QHBoxLayout;

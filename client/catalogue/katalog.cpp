@@ -564,7 +564,7 @@ GridColumns KampanyaliKolonlari()
         ortali("cxGridDBTableViewkampanyaliINDIRIMYAZI", "İndirim Oran", "INDIRIMYAZI", 2),
         metin("cxGridDBColumn55", "Net Fiyatı", "NETFIYAT", 2, E),
         metin("cxGridDBColumn56", "KDV Dahil Fiyat", "KDVDAHIL", 2, E),
-        tur("cxGridDBColumn57", "Durum", "DURUM", 1, CellKind::Durum),
+        MuadilIsaretli(tur("cxGridDBColumn57", "Durum", "DURUM", 1, CellKind::Durum)),
         metin("cxGridDBTableViewkampanyaliOEM1", "Oem1", "OEM1", 2, H),
         metin("cxGridDBTableViewkampanyaliOEM2", "Oem2", "OEM2", 2, H),
         metin("cxGridDBTableViewkampanyaliOEM3", "Oem3", "OEM3", 2, H),

@@ -69,6 +69,8 @@ grid::GridColumns MuadilKolonlari()
         metin("cxGridMuadilMODEL", "Model", "MODEL", 2, H),
         metin("cxGridMuadilOEM1", "Oem1", "OEM1", 2),
         metin("cxGridMuadilOEM2", "Oem2", "OEM2", 2, H),
+        metin("cxGridMuadilOEM3", "Oem3", "OEM3", 2, H),
+        metin("cxGridMuadilOEM4", "Oem4", "OEM4", 2),
         metin("cxGridMuadilBARKOD", "Barkod", "BARKOD", 2, H),
         metin("cxGridMuadilLISTEFIYAT1", "Liste Fiyatı", "LISTEFIYAT1", 2),
         metin("cxGridMuadilINDIRIMYAZI", "İndirim Oran", "INDIRIMYAZI", 2, H),
@@ -96,6 +98,7 @@ Tmuadiller::Tmuadiller(QWidget* owner, TBaglanti& bagc, const protocol::TSonucBi
     cxGridMuadil->setHeaderHeight(40);
     cxGridMuadil->setDataRowHeight(40);
     cxGridMuadil->setColumns(MuadilKolonlari());
+    cxGridMuadil->setProportionalOnResize(true);
     cxGridMuadil->setDataSet(&muadiller);
     ana->addWidget(cxGridMuadil, 1);
 
