@@ -294,6 +294,7 @@ void TSepet::baglantilariKur()
     connect(f_.SepeteEkle1, &QAction::triggered, this, guvenli([this] { StokListesindenEkle(); }));
     connect(f_.cxGrid6, &QAbstractItemView::doubleClicked, this, guvenli([this] { YenilerdenEkle(); }));
     connect(f_.cxkampanyali, &QAbstractItemView::doubleClicked, this, guvenli([this] { KampanyalilardanEkle(); }));
+    muadilleriBagla();
 
     // "Gönder" is the default button of the basket tab: Enter in a control that does not use
     // it reaches the page and presses it.

@@ -9,6 +9,7 @@
 // work (a child of the window).
 
 #include <functional>
+#include <map>
 
 #include <QObject>
 #include <QPointer>
@@ -105,6 +106,16 @@ public:
     int SepeteEkle(data::TClientDataSet& kaynak, double miktar, double fiyat);
     int SepetSatirGuncelle(int sirano, double miktar, double fiyat);
 
+    // --- Faster ordering (sepetmuadil.cpp, sepettoplu.cpp) ----------------------------------
+    // "Muadilleri Göster": the equivalents of an item, each added the usual way.
+    void MuadilleriGoster(int stokno, const QString& urun, QWidget* sahip = nullptr);
+    // Add-or-change for the focused row of a grid over a stock-list dataset.
+    void StokSatirindanEkle(grid::DurnakGrid* izgara, data::TClientDataSet& kaynak);
+    // "Tekrar Sipariş Ver": every line of a previous order into the basket at today's prices
+    // in one call; what could not go in is listed with its equivalents. The number of lines
+    // added, -1 without an answer (the same key is used again on the next try).
+    int TekrarSiparisVer(int idno, QWidget* sahip = nullptr);
+
     // Controls of the strips under the grid.
     TRadioGroup* teslimbox = nullptr;
     TRadioGroup* boxkargo = nullptr;
@@ -144,6 +155,9 @@ private:
     // Add-or-change for the focused row of a list grid.
     void listedenEkle(grid::DurnakGrid* izgara, data::TClientDataSet& kaynak, Kaynak tur);
     void ekleAc(int stokno, data::TClientDataSet& kaynak, Kaynak tur);
+    void muadilleriBagla();
+    // A list window's add: the focused row of its grid, errors to the error display.
+    std::function<void(grid::DurnakGrid*, data::TClientDataSet&)> stokSatiriEkleyici();
 
     TForm1& f_;
     SepetToplamlari toplamlar_;
@@ -152,6 +166,8 @@ private:
     QPointer<grid::DurnakGrid> izgara_;
     QPointer<QWidget> sayfa_;
     QPointer<QPushButton> gonder_;
+    // Keys of reorders sent without an answer, by order.
+    std::map<int, QString> tekrarAnahtarlari_;
 };
 
 // Builds the basket tab into the main window; call once, before the window is shown.

@@ -4,11 +4,13 @@
 #include <exception>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "app/anapencere.hpp"
 #include "app/mesajlar.hpp"
 #include "basket/sepet.hpp"
+#include "catalogue/muadiller.hpp"
 #include "catalogue/stokayarinti.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
@@ -142,6 +144,9 @@ void TSepet::ekleAc(int stokno, TClientDataSet& kaynak, Kaynak tur)
                                                       : StokKaynagi::Kampanyali;
     d.BaslikAyarla(kaynagi, k, yazi(kaynak, "INDIRIMYAZI"));
     if (tur != Kaynak::Stok) StokResmiAl(f_, stokno, d.Image1);
+    const QString urun = yazi(kaynak, "FINISHKOD") + QStringLiteral(" - ") + yazi(kaynak, "ADI");
+    QObject::connect(d.DugmeEkle(QString::fromUtf8(kMuadilleriGoster)), &QPushButton::clicked, &d,
+                     [this, stokno, urun, &d] { MuadilleriGoster(stokno, urun, &d); });
 
     if (d.ShowModal() != Tstokayarinti::mrOk) return;
     double miktar = 0;

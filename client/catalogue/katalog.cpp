@@ -1,4 +1,5 @@
 #include "catalogue/katalog.hpp"
+#include "catalogue/muadiller.hpp"
 
 #include <memory>
 #include <optional>
@@ -279,6 +280,20 @@ bool listeAl(const TBaglanti& bagc, TClientDataSet& veri, const std::function<vo
 
 } // namespace
 
+void ListeFiyatinaKdvEkle(protocol::Table& tablo)
+{
+    // Unrounded: the display format rounds.
+    const int liste = tablo.columnIndex("LISTEFIYAT1");
+    const int kdv = tablo.columnIndex("KDV");
+    if (liste < 0 || kdv < 0) return;
+    const auto l = static_cast<std::size_t>(liste);
+    const auto k = static_cast<std::size_t>(kdv);
+    for (std::size_t r = 0; r < tablo.rowCount(); ++r) {
+        if (tablo.isNull(r, l)) continue;
+        tablo.setReal(r, l, tablo.realAt(r, l) * (1.0 + tablo.realAt(r, k) / 100.0));
+    }
+}
+
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
                    TClientDataSet& stok, const std::function<void(int)>& sayiBildir, QString* sunucuHatasi,
                    const StokAramaCagrisi& cagri)
@@ -288,17 +303,7 @@ bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, 
         basarili = CagriB(bagc, 0, [&](TServerMethods1Client& p) {
             data::DisableControlsScope sessiz(stok);
             protocol::Table tablo = cagri ? cagri(p, kod, bilgi) : stokAraGetir(p, kod, bilgi);
-            // VAT into the list price, unrounded: the display format rounds.
-            const int liste = tablo.columnIndex("LISTEFIYAT1");
-            const int kdv = tablo.columnIndex("KDV");
-            if (liste >= 0 && kdv >= 0) {
-                const auto l = static_cast<std::size_t>(liste);
-                const auto k = static_cast<std::size_t>(kdv);
-                for (std::size_t r = 0; r < tablo.rowCount(); ++r) {
-                    if (tablo.isNull(r, l)) continue;
-                    tablo.setReal(r, l, tablo.realAt(r, l) * (1.0 + tablo.realAt(r, k) / 100.0));
-                }
-            }
+            ListeFiyatinaKdvEkle(tablo);
             listeyeYukle(stok, std::move(tablo), sayiBildir);
         });
     } catch (const protocol::ServerError& hata) {
@@ -485,7 +490,7 @@ GridColumns StokKolonlari()
             .trimmed();
     };
     return {
-        tur("cxGrid1DBTableView1DURUM", "Durum", "DURUM", 1, CellKind::Durum),
+        MuadilIsaretli(tur("cxGrid1DBTableView1DURUM", "Durum", "DURUM", 1, CellKind::Durum)),
         metin("cxGrid1DBTableView1OEM1", "Oem1", "OEM1", 2, H),
         metin("cxGrid1DBTableView1OEM2", "Oem2", "OEM2", 2, H),
         metin("cxGrid1DBTableView1OEM3", "Oem3", "OEM3", 2, H),
@@ -582,7 +587,7 @@ GridColumns KampanyaliKolonlari()
         ortali("cxGridDBTableViewkampanyaliINDIRIMYAZI", "İndirim Oran", "INDIRIMYAZI", 2),
         metin("cxGridDBColumn55", "Net Fiyatı", "NETFIYAT", 2, E),
         metin("cxGridDBColumn56", "KDV Dahil Fiyat", "KDVDAHIL", 2, E),
-        tur("cxGridDBColumn57", "Durum", "DURUM", 1, CellKind::Durum),
+        MuadilIsaretli(tur("cxGridDBColumn57", "Durum", "DURUM", 1, CellKind::Durum)),
         metin("cxGridDBTableViewkampanyaliOEM1", "Oem1", "OEM1", 2, H),
         metin("cxGridDBTableViewkampanyaliOEM2", "Oem2", "OEM2", 2, H),
         metin("cxGridDBTableViewkampanyaliOEM3", "Oem3", "OEM3", 2, H),

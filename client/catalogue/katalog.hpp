@@ -65,6 +65,8 @@ bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, 
                    data::TClientDataSet& stok, const std::function<void(int)>& sayiBildir = {},
                    QString* sunucuHatasi = nullptr, const StokAramaCagrisi& cagri = {});
 
+// The stock list's list price with VAT, as every stock list shows LISTEFIYAT1.
+void ListeFiyatinaKdvEkle(protocol::Table& tablo);
 
 // The loaders of the two lists (background); true on failure, the dataset unchanged then.
 bool YenilerAl(const TBaglanti& bagc, int carino, data::TClientDataSet& yeniler,

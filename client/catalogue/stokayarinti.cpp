@@ -269,6 +269,7 @@ void Tstokayarinti::kur()
         b->setFont(buyuk);
         b->setMinimumHeight(40);
     }
+    dugmeler_ = dugmeler;
     dugmeler->addStretch(1);
     dugmeler->addWidget(ParcaliTus1);
     dugmeler->addWidget(ParcaliTus2);
@@ -287,6 +288,17 @@ void Tstokayarinti::kur()
     resize(640, 620);
     SetBirimFiyat(0);
     TutarHesapla();
+}
+
+QPushButton* Tstokayarinti::DugmeEkle(const QString& baslik)
+{
+    auto* dugme = new QPushButton(baslik, this);
+    dugme->setAutoDefault(false);
+    dugme->setDefault(false);
+    dugme->setFont(ParcaliTus1->font());
+    dugme->setMinimumHeight(ParcaliTus1->minimumHeight());
+    dugmeler_->insertWidget(0, dugme);
+    return dugme;
 }
 
 int Tstokayarinti::ShowModal()

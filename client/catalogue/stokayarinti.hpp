@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
@@ -189,6 +190,9 @@ public:
     QPushButton* ParcaliTus1 = nullptr;  // Sipariş ekle
     QPushButton* ParcaliTus2 = nullptr;  // Vazgeç
 
+    // A button of the opener's at the left end of the button row ("Muadilleri Göster").
+    QPushButton* DugmeEkle(const QString& baslik);
+
 signals:
     // A picture download ended: shown (true) or dropped (false). For tests.
     void resimIndirildi(bool gosterildi);
@@ -208,6 +212,7 @@ private:
     TutarSonucu sonuc_;
     QNetworkAccessManager* ag_ = nullptr;
     QPointer<QNetworkReply> indirme_;
+    QHBoxLayout* dugmeler_ = nullptr;
     bool kapandi_ = false;
 };
 

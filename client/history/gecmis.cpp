@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
@@ -167,6 +168,48 @@ void BakiyeleriGoster(TBaglanti& bag, const protocol::TSonucBilgisi& bilgi, int 
     pencere.exec();
 }
 
+namespace {
+
+// The reorder action, held by the window it serves.
+class TTekrarSiparis : public QObject {
+public:
+    TTekrarSiparis(TForm1& form, TekrarSiparisIslemi islem) : QObject(&form), islem_(std::move(islem))
+    {
+        setObjectName(QStringLiteral("tekrarSiparis"));
+    }
+    const TekrarSiparisIslemi& islem() const { return islem_; }
+
+private:
+    TekrarSiparisIslemi islem_;
+};
+
+TekrarSiparisIslemi tekrarSiparisIslemi(TForm1& form)
+{
+    const auto* t = dynamic_cast<const TTekrarSiparis*>(
+        form.findChild<QObject*>(QStringLiteral("tekrarSiparis"), Qt::FindDirectChildrenOnly));
+    return t ? t->islem() : TekrarSiparisIslemi();
+}
+
+} // namespace
+
+void TekrarSiparisAyarla(TForm1& form, TekrarSiparisIslemi islem)
+{
+    new TTekrarSiparis(form, islem);
+    if (!form.poponceki || !form.SiparisiIncele1) return;
+    auto* eylem = new QAction(QString::fromUtf8("Tekrar Sipariş Ver"), form.poponceki);
+    eylem->setObjectName(QStringLiteral("TekrarSiparisVer1"));
+    const auto eylemler = form.poponceki->actions();
+    const auto sira = eylemler.indexOf(form.SiparisiIncele1);
+    form.poponceki->insertAction(sira + 1 < eylemler.size() ? eylemler[sira + 1] : nullptr, eylem);
+    QObject::connect(eylem, &QAction::triggered, &form, [&form, islem] {
+        gecmis::Guvenli([&form, &islem] {
+            if (form.cxGrid3->focusedRow() < 0) return;
+            const QVariant idno = form.cxGrid3->focusedValue(QStringLiteral("IDNO"));
+            if (idno.isValid()) islem(idno.toInt(), &form);
+        });
+    });
+}
+
 namespace gecmis {
 
 void soncekiShow(TForm1& form)
@@ -211,6 +254,8 @@ void S1Click(TForm1& form)
     // A connection that did not open has shown its message; the window stays closed.
     if (!pencere.Yukle(form.bagc, form.sbilgi.FCARINO, idno.toInt())) return;
     pencere.SepetHesapla();
+    if (auto islem = tekrarSiparisIslemi(form))
+        pencere.TekrarSiparisAyarla([islem, &pencere, n = idno.toInt()] { islem(n, &pencere); });
     pencere.exec();
 }
 

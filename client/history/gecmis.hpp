@@ -4,6 +4,8 @@
 // the statement tab with its popup, the embedded balances tab, and the stock popup's
 // order entries. GecmisBagla wires them once; the handlers are public for the tests.
 
+#include <functional>
+
 class QWidget;
 
 namespace durnak::protocol {
@@ -23,6 +25,11 @@ void GecmisBagla(TForm1& form);
 // `bilgi` carrying `carino`, maximised, modal, with the representative's columns. Errors of
 // the load go to the error display and the window is not shown.
 void BakiyeleriGoster(TBaglanti& bag, const protocol::TSonucBilgisi& bilgi, int carino, QWidget* sahip);
+
+// "Tekrar Sipariş Ver" of the previous orders' popup and the order detail: the order's lines
+// into the basket, which is not history's; the program gives the action once.
+using TekrarSiparisIslemi = std::function<void(int idno, QWidget* sahip)>;
+void TekrarSiparisAyarla(TForm1& form, TekrarSiparisIslemi islem);
 
 namespace gecmis {
 

@@ -24,7 +24,11 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* parent) : QDialog(parent)
         this, [this] { Button1Click(); }, [this] { Button2Click(); }, "Button1", true);
     Button1 = dugmeler.kapat;
     Button2 = dugmeler.excel;
-    auto* alt = gecmis::SiparisAltSatiri(*bilgiler, tutar, gecmis::DugmeSutunu({Button1, Button2}));
+    Button3 = new QPushButton(QString::fromUtf8("Tekrar Sipariş Ver"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setAutoDefault(false);
+    Button3->hide();
+    auto* alt = gecmis::SiparisAltSatiri(*bilgiler, tutar, gecmis::DugmeSutunu({Button3, Button1, Button2}));
 
     auto* duzen = new QVBoxLayout(this);
     duzen->addWidget(cxGrid2, 1);
@@ -55,6 +59,13 @@ void Tayrinti_siparis::SepetHesapla()
     tutar->Yaz(gecmis::ToplamlariYaz(toplamlar));
     bilgiler->Doldur(*asagi, true);
     gecmis::Yerlestir(this, 50, 50);
+}
+
+void Tayrinti_siparis::TekrarSiparisAyarla(std::function<void()> islem)
+{
+    Button3->disconnect(this);
+    connect(Button3, &QPushButton::clicked, this, [islem = std::move(islem)] { gecmis::Guvenli(islem); });
+    Button3->show();
 }
 
 void Tayrinti_siparis::Button2Click() { gecmis::ExcelKaydetSor(this, *cxGrid2); }

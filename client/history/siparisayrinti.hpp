@@ -3,6 +3,8 @@
 // The order detail window "Sipariş Ayrıntısı": the order's lines, the totals computed on
 // the client and the order's footer record.
 
+#include <functional>
+
 #include <QDialog>
 
 #include "durnak/data/clientdataset.hpp"
@@ -46,6 +48,9 @@ public:
     gecmis::TSiparisBilgileri* bilgiler = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    // "Tekrar Sipariş Ver": shown once the opener gives it an action.
+    QPushButton* Button3 = nullptr;
+    void TekrarSiparisAyarla(std::function<void()> islem);
 };
 
 } // namespace durnak::client

@@ -1,5 +1,7 @@
 #include "program/kurulum.hpp"
 
+#include "basket/barkodokuyucu.hpp"
+#include "basket/hizlisiparis.hpp"
 #include "basket/sepet.hpp"
 #include "catalogue/katalog.hpp"
 #include "console/konsol.hpp"
@@ -41,8 +43,12 @@ void AnaPencereyiBagla(TForm1& form)
 {
     TanitimBagla(form);
     KatalogBagla(form);
-    SepetBagla(form);
+    TSepet* sepet = SepetBagla(form);
     GecmisBagla(form);
+    // Faster ordering: the basket's, offered from the menu and the order windows.
+    HizliSiparisBagla(*sepet);
+    BarkodOkuyucuBagla(*sepet);
+    TekrarSiparisAyarla(form, [sepet](int idno, QWidget* sahip) { sepet->TekrarSiparisVer(idno, sahip); });
     SifreIstegiBagla(form);
     MailBagla(form);
     KonsoluBagla(form, {[](TForm1& f) {

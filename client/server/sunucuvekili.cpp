@@ -428,4 +428,35 @@ QString TServerMethods1Client::CariVadeGunGecmismiBul(int carino)
     return QString::fromStdString(sonuc("CariVadeGunGecmismiBul", {carino}).asString());
 }
 
+const protocol::Table& TServerMethods1Client::MuadilVer(int stokno, Bilgi bilgi)
+{
+    return tablo("MuadilVer", {stokno, kayitDegeri(bilgi)});
+}
+
+const protocol::Table& TServerMethods1Client::HizliSiparisEslestir(const std::vector<QString>& satirlar, Bilgi bilgi)
+{
+    boost::json::array dizi;
+    for (const auto& s : satirlar) dizi.emplace_back(s.toStdString());
+    return tablo("HizliSiparisEslestir", {std::move(dizi), kayitDegeri(bilgi)});
+}
+
+const protocol::Table& TServerMethods1Client::SepetTopluEkle(Bilgi bilgim, int carino,
+                                                             const std::vector<std::pair<int, double>>& satirlar,
+                                                             const QString& anahtar, int verenid)
+{
+    boost::json::array dizi;
+    for (const auto& [stokno, miktar] : satirlar)
+        dizi.push_back(boost::json::object{{"stokno", stokno}, {"miktar", miktar}});
+    return tablo("SepetTopluEkle", {kayitDegeri(bilgim), carino, std::move(dizi), metin(anahtar), verenid});
+}
+
+const protocol::Table& TServerMethods1Client::SiparisTekrarla(Bilgi bilgi, int carino, int idnosu, int verenid,
+                                                              const QString& anahtar, int& eklenen)
+{
+    auto& degerler = Call("SiparisTekrarla", {kayitDegeri(bilgi), carino, idnosu, verenid, metin(anahtar), cikis});
+    eklenen = degerler[5].asInt32();
+    const Deger& d = degerler.back();
+    return d.asDataPacket();
+}
+
 } // namespace durnak::client

@@ -152,6 +152,14 @@ public:
     const Tablo& RaporAlinanSiparisler(Bilgi bilgi, double tarih1, double tarih2);
     const Tablo& RaporEnCokSatilanStoklar(Bilgi bilgi, double tarih1, double tarih2);
     QString CariVadeGunGecmismiBul(int carino);
+    // Ordering from lists.
+    const Tablo& MuadilVer(int stokno, Bilgi bilgi);                                      // data packet
+    const Tablo& HizliSiparisEslestir(const std::vector<QString>& satirlar, Bilgi bilgi);  // data packet
+    // satirlar: (stokno, miktar) pairs; anahtar: the client's key of this addition.
+    const Tablo& SepetTopluEkle(Bilgi bilgim, int carino, const std::vector<std::pair<int, double>>& satirlar,
+                                const QString& anahtar, int verenid);
+    const Tablo& SiparisTekrarla(Bilgi bilgi, int carino, int idnosu, int verenid, const QString& anahtar,
+                                 int& eklenen);  // data packet
 
 private:
     struct Komut;

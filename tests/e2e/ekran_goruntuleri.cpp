@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFont>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,9 +24,11 @@
 #include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
 #include "app/sekmeler.hpp"
+#include "basket/hizlisiparis.hpp"
 #include "basket/onaysip.hpp"
 #include "basket/radiogrup.hpp"
 #include "basket/sepet.hpp"
+#include "catalogue/muadiller.hpp"
 #include "catalogue/stokayarinti.hpp"
 #include "console/raporformu.hpp"
 #include "console/carisecimi.hpp"
@@ -43,6 +46,7 @@
 #include "server_process.hpp"
 #include "signin/istekformu.hpp"
 #include "signin/girisformu.hpp"
+#include "server/cagri.hpp"
 #include "update/guncelleme.hpp"
 
 #include <QWebEngineView>
@@ -274,6 +278,41 @@ int main(int argc, char** argv)
             });
             f.S3->trigger();
             s.durdur();
+        }
+        // The equivalents of the demo's first item (out of stock, two equivalents), and a quick
+        // order with every kind of result.
+        if (auto* sp = f.findChild<TSepet*>()) {
+            {
+                ModalSurucu s;
+                s.sonra<Tmuadiller>([](Tmuadiller& w) {
+                    QTest::qWait(200);
+                    kaydet(w, "equivalents");
+                    w.reject();
+                });
+                sp->MuadilleriGoster(1, QStringLiteral("Stok 1"));
+                s.durdur();
+            }
+            QStringList satirlar;
+            CagriA(f.bagc, [&](TServerMethods1Client& p) {
+                const auto& bulunan = p.StokAraGetir(QStringLiteral("FILTRE"), Kopya(f.sbilgi));
+                const auto kod = static_cast<std::size_t>(bulunan.columnIndex("FINISHKOD"));
+                const auto barkod = static_cast<std::size_t>(bulunan.columnIndex("BARKOD"));
+                for (std::size_t r = 0; r < std::min<std::size_t>(3, bulunan.rowCount()); ++r)
+                    satirlar << QString::fromStdString(std::string(bulunan.textAt(r, r == 2 ? barkod : kod))) +
+                                    (r == 1 ? QStringLiteral(";2") : QStringLiteral("\t%1").arg(r + 1));
+                const auto& muadiller = p.MuadilVer(1, Kopya(f.sbilgi));
+                if (muadiller.rowCount() > 0)
+                    satirlar << QString::fromStdString(std::string(
+                                    muadiller.textAt(0, static_cast<std::size_t>(muadiller.columnIndex("OEM4"))))) +
+                                    QStringLiteral(" 1");
+            });
+            satirlar << QStringLiteral("YOK-BOYLE-BIR-KOD 4") << satirlar.value(0).section(u'\t', 0, 0) + ";2,5";
+            Thizlisiparis hizli(*sp);
+            hizli.yapistirmemo->setPlainText(satirlar.join(u'\n'));
+            hizli.MetniEsle(hizli.yapistirmemo->toPlainText());
+            hizli.show();
+            QTest::qWait(300);
+            kaydet(hizli, "quick-order");
         }
         {
             Tmailform mail(&f, f.bagc, f.sbilgi);

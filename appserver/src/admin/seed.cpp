@@ -268,8 +268,12 @@ void seedCatalogue(soci::session& sql, Rng& rng, const SeedOptions& options, std
     const std::string oldDay = dayText(400), recentDay = dayText(5);
     const auto dialect = server::dialectOf(sql);
     std::string groupOem;
+    const auto* groupKind = static_cast<decltype(&kParts[0])>(nullptr);
     for (std::size_t i = 1; i <= options.items; ++i) {
-        const auto& kind = kParts[std::uniform_int_distribution<std::size_t>(0, kParts.size() - 1)(rng)];
+        const auto& drawn = kParts[std::uniform_int_distribution<std::size_t>(0, kParts.size() - 1)(rng)];
+        // The equivalents of a group are the same part from other makers.
+        if (i % 10 == 1) groupKind = &drawn;
+        const auto& kind = (i % 10 == 2 || i % 10 == 3) && groupKind ? *groupKind : drawn;
         r.stokno = static_cast<long long>(i);
         char code[32];
         std::snprintf(code, sizeof code, "%s-%06zu", kind.prefix, i);

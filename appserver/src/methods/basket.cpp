@@ -74,23 +74,6 @@ protocol::Table basketTable(soci::session& sql, std::int32_t carino)
         });
 }
 
-struct StockTerms {
-    double listPrice = 0, campaignPrice = 0, vat = 0;
-    bool campaign = false;
-};
-
-StockTerms stockTerms(soci::session& sql, std::int32_t stokno)
-{
-    StockTerms t;
-    int campaign = 0;
-    sql << "SELECT list_price, campaign_price, vat, is_campaign FROM stock WHERE stokno = :n AND active = 1",
-        soci::into(t.listPrice), soci::into(t.campaignPrice), soci::into(t.vat), soci::into(campaign),
-        soci::use(stokno);
-    if (!sql.got_data()) throw DomainError("Stok bulunamadı: " + std::to_string(stokno));
-    t.campaign = campaign != 0;
-    return t;
-}
-
 // Whether a user number names one of the dealer's sales representatives (user types 1 and 2).
 bool isRepresentative(soci::session& sql, std::int32_t userId)
 {
@@ -116,7 +99,8 @@ std::int32_t addToBasket(soci::session& sql, std::int32_t carino, std::int32_t s
     db::WriteTransaction tx(sql);
     std::optional<double> price;
     if (typedPrice != 0 && isRepresentative(sql, enteredBy)) price = checkedPrice(typedPrice);
-    addBasketLine(sql, customerTerms(sql, carino), stokno, qty, knownUser(sql, enteredBy), price);
+    const auto customer = customerTerms(sql, carino);
+    BasketAdder(sql, customer, knownUser(sql, enteredBy)).add(stokno, qty, price);
     tx.commit();
     return 1;
 }
@@ -277,35 +261,68 @@ std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id)
 
 // The client never adds an item twice, and two lines of one item would be ordered twice: an
 // item already in the basket gets the quantity added to its line.
-void addBasketLine(soci::session& sql, const CustomerTerms& customer, std::int32_t stokno, double qty,
-                   std::optional<std::int32_t> user, std::optional<double> typedPrice)
-{
-    const auto item = stockTerms(sql, stokno);
-    auto price = domain::priceItem(item.listPrice, item.campaignPrice, item.campaign, item.vat, customer.rates);
-    if (typedPrice) price.unitPrice = *typedPrice;
-    soci::indicator userInd = user ? soci::i_ok : soci::i_null;
-    std::int32_t userId = user.value_or(0);
-    std::int32_t carino = customer.carino;
-
+struct BasketAdder::Statements {
+    std::int32_t carino = 0, stokno = 0, userId = 0;
+    soci::indicator userInd = soci::i_null;
+    double listPrice = 0, campaignPrice = 0, vat = 0, qty = 0, unitPrice = 0;
+    soci::indicator typedPriceInd = soci::i_null;  // a representative's price replaces the line's
+    domain::Discounts rates{};
+    int campaign = 0, campaignLine = 0;
     long long existing = 0;
     double existingQty = 0;
-    sql << "SELECT sirano, qty FROM basket WHERE carino = :c AND stokno = :s ORDER BY sirano LIMIT 1",
-        soci::into(existing), soci::into(existingQty), soci::use(carino), soci::use(stokno);
-    if (sql.got_data()) {
-        const double total = checkedQuantity(existingQty + qty);
-        double unit = price.unitPrice;
-        soci::indicator unitInd = typedPrice ? soci::i_ok : soci::i_null;
-        sql << "UPDATE basket SET qty = :q, unit_price = COALESCE(:p, unit_price), entered_by = COALESCE(:u, entered_by)"
-               " WHERE sirano = :n",
-            soci::use(total), soci::use(unit, unitInd), soci::use(userId, userInd), soci::use(existing);
-    } else {
-        std::string now = domain::storedNow();
-        sql << "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign, sec,"
-               " entered_by, entered_at) VALUES (:c, :s, :q, :p, :d1, :d2, :d3, :d4, :v, :k, 1, :u, :t)",
-            soci::use(carino), soci::use(stokno), soci::use(qty), soci::use(price.unitPrice), soci::use(price.rates[0]),
-            soci::use(price.rates[1]), soci::use(price.rates[2]), soci::use(price.rates[3]), soci::use(item.vat),
-            soci::use(price.campaign), soci::use(userId, userInd), soci::use(now);
+    std::string now;
+    soci::statement item, line, update, insert;
+
+    explicit Statements(soci::session& sql)
+        : item((sql.prepare << "SELECT list_price, campaign_price, vat, is_campaign FROM stock"
+                               " WHERE stokno = :n AND active = 1",
+                soci::into(listPrice), soci::into(campaignPrice), soci::into(vat), soci::into(campaign),
+                soci::use(stokno))),
+          line((sql.prepare << "SELECT sirano, qty FROM basket WHERE carino = :c AND stokno = :s"
+                               " ORDER BY sirano LIMIT 1",
+                soci::into(existing), soci::into(existingQty), soci::use(carino), soci::use(stokno))),
+          update((sql.prepare << "UPDATE basket SET qty = :q, unit_price = COALESCE(:p, unit_price),"
+                                 " entered_by = COALESCE(:u, entered_by) WHERE sirano = :n",
+                  soci::use(qty), soci::use(unitPrice, typedPriceInd), soci::use(userId, userInd), soci::use(existing))),
+          insert((sql.prepare << "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4,"
+                                 " vat, campaign, sec, entered_by, entered_at) VALUES (:c, :s, :q, :p, :d1, :d2,"
+                                 " :d3, :d4, :v, :k, 1, :u, :t)",
+                  soci::use(carino), soci::use(stokno), soci::use(qty), soci::use(unitPrice), soci::use(rates[0]),
+                  soci::use(rates[1]), soci::use(rates[2]), soci::use(rates[3]), soci::use(vat),
+                  soci::use(campaignLine), soci::use(userId, userInd), soci::use(now)))
+    {
     }
+};
+
+BasketAdder::BasketAdder(soci::session& sql, const CustomerTerms& customer, std::optional<std::int32_t> enteredBy)
+    : customer_(customer), st_(std::make_unique<Statements>(sql))
+{
+    st_->carino = customer.carino;
+    st_->userId = enteredBy.value_or(0);
+    st_->userInd = enteredBy ? soci::i_ok : soci::i_null;
+    st_->now = domain::storedNow();
+}
+
+BasketAdder::~BasketAdder() = default;
+
+void BasketAdder::add(std::int32_t stokno, double qty, std::optional<double> typedPrice)
+{
+    auto& s = *st_;
+    s.stokno = stokno;
+    if (!s.item.execute(true)) throw DomainError("Stok bulunamadı: " + std::to_string(stokno));
+    s.typedPriceInd = typedPrice ? soci::i_ok : soci::i_null;
+    s.unitPrice = typedPrice.value_or(0);
+    if (s.line.execute(true)) {
+        s.qty = checkedQuantity(s.existingQty + qty);
+        s.update.execute(true);
+        return;
+    }
+    const auto price = domain::priceItem(s.listPrice, s.campaignPrice, s.campaign != 0, s.vat, customer_.rates);
+    s.qty = qty;
+    s.unitPrice = typedPrice.value_or(price.unitPrice);
+    s.rates = price.rates;
+    s.campaignLine = price.campaign;
+    s.insert.execute(true);
 }
 
 void registerBasketMethods(MethodRegistry& registry)

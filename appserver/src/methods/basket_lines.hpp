@@ -4,6 +4,7 @@
 // quick order and the reorder. Callers hold the write transaction.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <soci/soci.h>
@@ -18,10 +19,25 @@ double checkedQuantity(double qty);
 // A user number from the client, kept only when it names a user (the row refers to it).
 std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id);
 
-// Adds a line priced from the catalogue and the customer's terms, or adds to the quantity of
-// the line the item already has; `typedPrice`, a representative's checked price, replaces the
-// unit price. DomainError for an item that is unknown or passive.
-void addBasketLine(soci::session& sql, const CustomerTerms& customer, std::int32_t stokno, double qty,
-                   std::optional<std::int32_t> enteredBy, std::optional<double> typedPrice = std::nullopt);
+// Adds lines to one customer's basket, each priced from the catalogue and the customer's
+// terms, or added to the quantity of the line the item already has; the statements are
+// prepared once, so a list of hundreds of lines costs little more than its rows.
+class BasketAdder {
+public:
+    BasketAdder(soci::session& sql, const CustomerTerms& customer, std::optional<std::int32_t> enteredBy);
+    ~BasketAdder();
+    // `typedPrice`, a representative's checked price, replaces the unit price. DomainError for
+    // an item that is unknown or passive, or a total quantity out of range; nothing is
+    // written then.
+    void add(std::int32_t stokno, double qty, std::optional<double> typedPrice = std::nullopt);
+
+    BasketAdder(const BasketAdder&) = delete;
+    BasketAdder& operator=(const BasketAdder&) = delete;
+
+private:
+    struct Statements;
+    const CustomerTerms& customer_;
+    std::unique_ptr<Statements> st_;
+};
 
 } // namespace durnak::server

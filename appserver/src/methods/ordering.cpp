@@ -251,13 +251,13 @@ std::vector<BulkLine> addLines(soci::session& sql, std::int32_t carino, std::vec
     db::WriteTransaction tx(sql);
     if (auto stored = storedAnswer(sql, carino, key)) return decodeBulk(*stored);
     const auto customer = customerTerms(sql, carino);
-    const auto user = knownUser(sql, enteredBy);
+    BasketAdder basket(sql, customer, knownUser(sql, enteredBy));
     for (auto& l : lines) {
         if (!l.note.empty()) continue;
         try {
             if (l.stokno <= 0 || l.stokno > INT32_MAX) throw DomainError("Stok bulunamadı: " + std::to_string(l.stokno));
             l.qty = checkedQuantity(l.qty);
-            addBasketLine(sql, customer, static_cast<std::int32_t>(l.stokno), l.qty, user);
+            basket.add(static_cast<std::int32_t>(l.stokno), l.qty);
             l.added = true;
             l.note = "Eklendi";
         } catch (const DomainError& e) {
@@ -320,7 +320,7 @@ Reorder reorder(soci::session& sql, std::int32_t carino, std::int32_t order, con
     const auto customer = customerTerms(sql, carino);
     const auto lines = orderLines(sql, carino, order);
     const auto stored = key.empty() ? std::nullopt : storedAnswer(sql, carino, key);
-    const auto user = knownUser(sql, enteredBy);
+    BasketAdder basket(sql, customer, knownUser(sql, enteredBy));
 
     Reorder result;
     result.left = protocol::Table(
@@ -338,7 +338,7 @@ Reorder reorder(soci::session& sql, std::int32_t carino, std::int32_t order, con
         const char* why = !l.active ? "Pasif" : l.durum == 0 ? "Yok" : nullptr;
         if (!why) {
             if (!stored) {
-                addBasketLine(sql, customer, static_cast<std::int32_t>(l.stokno), checkedQuantity(l.qty), user);
+                basket.add(static_cast<std::int32_t>(l.stokno), checkedQuantity(l.qty));
                 ++result.added;
             }
             continue;

@@ -1,4 +1,4 @@
 #include "testkit/testmain.hpp"
 #include "testler.hpp"
 
-DURNAK_TEST_MAIN(sepetHesapTesti, sepetTesti)
+DURNAK_TEST_MAIN(sepetHesapTesti, sepetTesti, hizliSiparisTesti)

@@ -5,3 +5,4 @@
 // One factory per test class; main.cpp runs them all.
 QObject* sepetHesapTesti();
 QObject* sepetTesti();
+QObject* hizliSiparisTesti();

@@ -357,6 +357,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(horizontal | Qt::AlignVCenter);
     }
     case Qt::ToolTipRole:
+        if (const auto& hint = column(index.column()).rowHint) {
+            const QString text = hint(*this, sourceRow(index.row()));
+            if (!text.isEmpty())
+                return text;
+        }
         if (column(index.column()).kind == CellKind::Durum) {
             const QVariant value = rawValue(index.row(), index.column());
             return value.isNull() ? QVariant() : QVariant(durumAciklama(value.toInt()));

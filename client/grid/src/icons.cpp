@@ -185,6 +185,28 @@ QPixmap durumIcon(int code)
     return icon;
 }
 
+QPixmap muadilVarIcon()
+{
+    static QPixmap icon;
+    if (icon.isNull()) {
+        icon = paintDurum(0);
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        // A green disc with two arrows at the lower right: the alternative on the shelf.
+        const QRectF badge(S * 0.48, S * 0.48, S * 0.52, S * 0.52);
+        p.setPen(QPen(Qt::white, 1.2));
+        p.setBrush(QColor(0x2E, 0x9D, 0x3A));
+        p.drawEllipse(badge);
+        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        const qreal l = badge.left() + 3, r = badge.right() - 3, t = badge.top() + 4.5, b = badge.bottom() - 4.5;
+        p.drawLine(QPointF(l, t), QPointF(r, t));
+        p.drawLine(QPointF(r - 2, t - 2), QPointF(r, t));
+        p.drawLine(QPointF(l, b), QPointF(r, b));
+        p.drawLine(QPointF(l + 2, b + 2), QPointF(l, b));
+    }
+    return icon;
+}
+
 QPixmap flagIcon(bool yes, FlagZero zero)
 {
     static std::array<QPixmap, 3> icons;

@@ -104,7 +104,10 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         break;
     case CellKind::Durum: {
         const QVariant value = index.data(Qt::EditRole);
-        if (!value.isNull())
+        QPixmap own = col.rowIcon ? col.rowIcon(*model_, index.data(SourceRowRole).toInt()) : QPixmap();
+        if (!own.isNull())
+            drawCentredPixmap(painter, rect, own, alignment);
+        else if (!value.isNull())
             drawCentredPixmap(painter, rect, durumIcon(value.toInt()), alignment);
         break;
     }

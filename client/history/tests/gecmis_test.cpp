@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -197,6 +198,41 @@ private slots:
             QCOMPARE(vergi, data::FormatFloat(data::kParaFormati, hucre(form.ONCEKILER, satir, "VERGI").toDouble()));
             QCOMPARE(genel, data::FormatFloat(data::kIkiBasamakFormati, hucre(form.ONCEKILER, satir, "TUTAR").toDouble()));
         }
+        QVERIFY(hatalar_.isEmpty());
+    }
+
+    // "Tekrar Sipariş Ver" in the popup and in the order detail hand the order to the action
+    // the program gave (the basket's).
+    void tekrarSiparisVer()
+    {
+        auto ortam = OrtamKur(testing::kDemoComputerId, "DEMO", kSiparisler);
+        TForm1& form = *ortam->form;
+        QList<int> istenen;
+        TekrarSiparisAyarla(form, [&](int idno, QWidget* sahip) {
+            istenen << idno;
+            QVERIFY(sahip);
+        });
+        const auto eylemler = form.poponceki->actions();
+        const int sira = eylemler.indexOf(form.SiparisiIncele1);
+        QCOMPARE(eylemler.value(sira + 1)->text(), QStringLiteral("Tekrar Sipariş Ver"));
+
+        sekmeyeGec(form, form.sonceki);
+        QVERIFY(YuklemeBitsin(form, "oncekiler"));
+        form.cxGrid3->focusRow(0);
+        eylemler.value(sira + 1)->trigger();
+        bool gorunur = false;
+        {
+            ModalSurucu s;
+            s.sonra<Tayrinti_siparis>([&](Tayrinti_siparis& p) {
+                gorunur = p.Button3->isVisible();
+                p.Button3->click();
+                p.Button1->click();
+            });
+            form.SiparisiIncele1->trigger();
+            QVERIFY(s.bitti());
+        }
+        QVERIFY(gorunur);
+        QCOMPARE(istenen, (QList<int>{900001, 900001}));
         QVERIFY(hatalar_.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -57,6 +58,10 @@ struct CellPaint {
 using DrawHook = std::function<void(const CellPaint&)>;
 // Text written for a drawn column in exports.
 using ExportText = std::function<QString(const GridModel&, int sourceRow)>;
+// An icon cell's picture and hint for one row in place of the kind's own; a null pixmap or
+// an empty text keeps the kind's.
+using RowIcon = std::function<QPixmap(const GridModel&, int sourceRow)>;
+using RowHint = std::function<QString(const GridModel&, int sourceRow)>;
 
 // One column of a grid as a window declares it. An empty caption shows the field name; an
 // empty field makes an unbound column (only useful with a draw hook).
@@ -72,6 +77,8 @@ struct GridColumn {
     FlagZero flagZero = FlagZero::Hayir;
     DrawHook draw;
     ExportText exportText;
+    RowIcon rowIcon;  // Durum cells
+    RowHint rowHint;
 
     QString headerText() const { return caption.isEmpty() ? (field.isEmpty() ? name : field) : caption; }
 };

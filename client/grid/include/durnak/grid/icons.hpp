@@ -10,6 +10,7 @@ namespace durnak::grid {
 // window uses the same DURUM icons.
 inline constexpr int kIconSize = 24;
 QPixmap durumIcon(int code);  // 0-5; a null pixmap for other codes
+QPixmap muadilVarIcon();      // "Yok" with a green corner: an equivalent is available
 QPixmap flagIcon(bool yes, FlagZero zero = FlagZero::Hayir);  // null for Empty and not yes
 QPixmap resimIcon();
 QPixmap checkIcon(bool checked);
