@@ -244,7 +244,8 @@ std::vector<MethodDoc> parseDescriptions(std::string_view text)
         for (const auto& other : docs)
             if (other.name == doc.columnsOf && other.columnsOf.empty()) source = &other;
         if (!source) failAt(doc.line, doc.name + ": 'columns of' names no method with columns of its own");
-        doc.columns = source->columns;
+        // Columns described before 'columns of' lead; the shared ones follow them.
+        doc.columns.insert(doc.columns.end(), source->columns.begin(), source->columns.end());
     }
     return docs;
 }
