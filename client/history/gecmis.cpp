@@ -77,13 +77,15 @@ GridColumns ekstreKolonlari()
             k("ACIKLAMA", QStringLiteral("Açıklama"), gor, sol)};
 }
 
-void sekmeIzgarasi(grid::DurnakGrid* izgara)
+// `siralanir`: the user may sort by a column; the statement keeps the server's order, its
+// running balance reads top down.
+void sekmeIzgarasi(grid::DurnakGrid* izgara, bool siralanir)
 {
     izgara->setDataRowHeight(40);
     izgara->setHeaderHeight(40);
     izgara->setIncrementalSearch(true);
     izgara->setFooterVisible(true);
-    izgara->setSortingEnabled(false);
+    izgara->setSortingEnabled(siralanir);
 }
 
 // Enter on a list row does what a double-click does.
@@ -114,7 +116,7 @@ void GecmisBagla(TForm1& form)
 {
     // Previous orders.
     form.cxGrid3->setColumns(oncekiKolonlari());
-    sekmeIzgarasi(form.cxGrid3);
+    sekmeIzgarasi(form.cxGrid3, true);
     form.cxGrid3->setDataSet(&form.ONCEKILER);
     QObject::connect(form.cxGrid3, &QAbstractItemView::doubleClicked, &form,
                      [&form] { gecmis::Guvenli([&form] { gecmis::S1Click(form); }); });
@@ -135,7 +137,7 @@ void GecmisBagla(TForm1& form)
 
     // Statement.
     form.cxGrid5->setColumns(ekstreKolonlari());
-    sekmeIzgarasi(form.cxGrid5);
+    sekmeIzgarasi(form.cxGrid5, false);
     form.cxGrid5->setFooterSummaries(
         {{QStringLiteral("BORC"), SummaryKind::Sum, {}}, {QStringLiteral("ALACAK"), SummaryKind::Sum, {}}});
     form.cxGrid5->setDataSet(&form.EKSTRE);

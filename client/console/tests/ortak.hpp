@@ -8,9 +8,13 @@
 #include <string>
 
 #include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSet>
 
+#include "console/carisecimi.hpp"
 #include "demo_database.hpp"
+#include "durnak/grid/durnakgrid.hpp"
 #include "durnak/protocol/records.hpp"
 #include "server/baglanti.hpp"
 #include "server/cagri.hpp"
@@ -77,6 +81,23 @@ inline TSonucBilgisi oturumAc(TBaglanti& bag, std::uint16_t port, const char* bi
 inline TSonucBilgisi temsilciOturumu(TBaglanti& bag, std::uint16_t port)
 {
     return oturumAc(bag, port, testing::kRepComputerId, "TEMSILCI");
+}
+
+// Picks `carino` in the console once it is up: all customers listed, the row focused, "Seç".
+inline void modaldaSec(int carino)
+{
+    modaldaCalistir<client::Tseccari>([carino](client::Tseccari& p) {
+        p.sBitBtn2->click();
+        const int sutun = p.CARILER.FieldIndex("CARINO");
+        for (int i = 0; i < p.CARILER.RecordCount(); ++i)
+            if (p.CARILER.value(i, sutun).toInt() == carino) p.cxGrid1->focusRow(p.cxGrid1->gridModel()->rowOfSource(i));
+        p.Button1->click();
+    });
+}
+
+inline QString cariAdi(const std::string& db, int carino)
+{
+    return sorgu(db, QString("SELECT name FROM customers WHERE carino = %1").arg(carino));
 }
 
 } // namespace durnak::testler

@@ -42,6 +42,8 @@ DurnakGrid::DurnakGrid(QWidget* parent)
     indicator_->setDefaultSectionSize(kDefaultRowHeight);
     header_->setSectionResizeMode(QHeaderView::Interactive);
     header_->setDefaultSectionSize(100);
+    // No column is sorted until the user clicks one (where the grid allows sorting).
+    header_->setSortIndicator(-1, Qt::AscendingOrder);
     footer_->setFont(font());
     detail::applyContentColour(viewport(), style_);
 

@@ -137,8 +137,12 @@ void GridModel::setVisibility(int column, Visibility visibility)
 
 int GridModel::rowOfSource(int sourceRow) const
 {
-    if (!filtered_)
+    if (!mapped_)
         return sourceRow >= 0 && sourceRow < rows_ ? sourceRow : -1;
+    if (sortColumn_ >= 0) {
+        const auto it = std::find(rowMap_.begin(), rowMap_.end(), sourceRow);
+        return it != rowMap_.end() ? static_cast<int>(it - rowMap_.begin()) : -1;
+    }
     const auto it = std::lower_bound(rowMap_.begin(), rowMap_.end(), sourceRow);
     return it != rowMap_.end() && *it == sourceRow ? static_cast<int>(it - rowMap_.begin()) : -1;
 }
@@ -210,15 +214,58 @@ void GridModel::applyFilters()
     rowMap_.clear();
     rowMap_.shrink_to_fit();
     filtered_ = any && source_.dataSet();
-    if (filtered_) {
+    if (sortColumn_ >= columnCount())
+        sortColumn_ = -1;
+    mapped_ = (filtered_ || sortColumn_ >= 0) && source_.dataSet();
+    if (mapped_) {
         for (int r = 0; r < total; ++r)
-            if (passes(r, -1))
+            if (!filtered_ || passes(r, -1))
                 rowMap_.push_back(r);
         rowMap_.shrink_to_fit();
+        applySort();
         rows_ = static_cast<int>(rowMap_.size());
     } else {
         rows_ = total;
     }
+}
+
+void GridModel::applySort()
+{
+    auto* ds = source_.dataSet();
+    const int src = sortColumn_ >= 0 ? sourceColumn(sortColumn_) : -1;
+    if (!ds || src < 0)
+        return;
+    const bool numeric = isNumeric(sortColumn_);
+    const QLocale locale = source_.locale();
+    auto less = [&](std::int32_t a, std::int32_t b) {
+        const QVariant va = ds->value(a, src), vb = ds->value(b, src);
+        if (va.isNull() != vb.isNull())
+            return va.isNull();
+        if (va.isNull())
+            return false;
+        if (numeric)
+            return va.toDouble() < vb.toDouble();
+        const auto order = QVariant::compare(va, vb);
+        if (va.typeId() != QMetaType::QString && order != QPartialOrdering::Unordered)
+            return order == QPartialOrdering::Less;
+        return QString::localeAwareCompare(ds->displayText(a, src, locale), ds->displayText(b, src, locale)) < 0;
+    };
+    if (sortOrder_ == Qt::AscendingOrder)
+        std::stable_sort(rowMap_.begin(), rowMap_.end(), less);
+    else
+        std::stable_sort(rowMap_.begin(), rowMap_.end(), [&](std::int32_t a, std::int32_t b) { return less(b, a); });
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    const int wanted = column >= 0 && column < columnCount() ? column : -1;
+    if (wanted == sortColumn_ && (wanted < 0 || order == sortOrder_))
+        return;
+    beginResetModel();
+    sortColumn_ = wanted;
+    sortOrder_ = order;
+    applyFilters();
+    endResetModel();
 }
 
 QStringList GridModel::filterValues(int column) const
@@ -406,8 +453,8 @@ void GridModel::sourceReset()
 
 void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
 {
-    if (filtered_) {
-        // A changed value may let a row in or out of the filter.
+    if (mapped_) {
+        // A changed value may let a row in or out of the filter, or move it.
         sourceReset();
         return;
     }
@@ -422,7 +469,7 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
 
 void GridModel::sourceRowsInserted(const QModelIndex&, int first, int last)
 {
-    if (filtered_ || first != rows_) {
+    if (mapped_ || first != rows_) {
         sourceReset();
         return;
     }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -226,6 +227,49 @@ private slots:
                 QCOMPARE(fitted.text, value);
             }
         }
+    }
+
+    // Where the grid allows it, a click on a caption sorts by that column (numbers by value,
+    // blanks first), a second click reverses; a filter keeps the order; the rows still map to
+    // their dataset rows. Allowing sorting does not reorder the rows by itself.
+    void captionClickSortsWhereAllowed()
+    {
+        ShownGrid shown(test::basket(), test::basketColumns());
+        DurnakGrid& grid = shown.grid;
+        const int miktar = grid.columnIndex("MIKTAR");
+        const int sirano = grid.columnIndex("SIRANO");
+        auto order = [&] {
+            QList<int> rows;
+            for (int r = 0; r < grid.model()->rowCount(); ++r)
+                rows << grid.model()->index(r, sirano).data(Qt::EditRole).toInt();
+            return rows;
+        };
+        QHeaderView* header = grid.horizontalHeader();
+        const QPoint caption(header->sectionViewportPosition(miktar) + header->sectionSize(miktar) / 3, 5);
+
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
+        QCOMPARE(order(), QList<int>({1, 2, 3, 4, 5}));  // not allowed: the dataset's order
+
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        grid.setSortingEnabled(true);
+        QCOMPARE(order(), QList<int>({1, 2, 3, 4, 5}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
+        const QList<int> first = order();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
+        const QList<int> second = order();
+        const QList<int> ascending{5, 3, 1, 4, 2}, descending{2, 4, 1, 3, 5};
+        QVERIFY((first == ascending && second == descending) || (first == descending && second == ascending));
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            QCOMPARE(grid.gridModel()->rowOfSource(grid.gridModel()->sourceRow(r)), r);
+
+        // The header's sort mark is what the grid follows.
+        header->setSortIndicator(miktar, Qt::AscendingOrder);
+        grid.gridModel()->setFilter(grid.columnIndex("MARKA"), {"BOSCH"});
+        QCOMPARE(order(), QList<int>({5, 3, 1}));
+        grid.gridModel()->clearFilters();
+        QCOMPARE(order(), ascending);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        QCOMPARE(order(), QList<int>({1, 2, 3, 4, 5}));
     }
 
     void lastRowIsReachableAboveTheFooter()

@@ -1,9 +1,12 @@
 // The history screens of the main window against the real durnak-server on loopback, each
 // on its own copy of the demo database with the rows its case needs.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -234,6 +237,35 @@ private slots:
         QVERIFY(gorunur);
         QCOMPARE(istenen, (QList<int>{900001, 900001}));
         QVERIFY(hatalar_.isEmpty());
+    }
+
+    // The previous orders sort by a click on a column caption; the statement keeps the
+    // server's order (its running balance reads top down).
+    void oncekiSiparislerSiralanirEkstreSiralanmaz()
+    {
+        auto ortam = OrtamKur(testing::kDemoComputerId, "DEMO", kSiparisler);
+        TForm1& form = *ortam->form;
+        sekmeyeGec(form, form.sonceki);
+        QVERIFY(YuklemeBitsin(form, "oncekiler"));
+        QVERIFY(form.ONCEKILER.RecordCount() > 1);
+        grid::DurnakGrid* g = form.cxGrid3;
+        const int idno = g->columnIndex(QStringLiteral("IDNO"));
+        auto gorunen = [g, idno] {
+            QList<int> sira;
+            for (int r = 0; r < g->model()->rowCount(); ++r) sira << g->model()->index(r, idno).data(Qt::EditRole).toInt();
+            return sira;
+        };
+        QList<int> artan = gorunen();
+        std::sort(artan.begin(), artan.end());
+        QList<int> azalan = artan;
+        std::reverse(azalan.begin(), azalan.end());
+        // What a click on the caption does: the header's sort mark moves, the grid follows.
+        QHeaderView* baslik = g->horizontalHeader();
+        baslik->setSortIndicator(idno, Qt::DescendingOrder);
+        QCOMPARE(gorunen(), azalan);
+        baslik->setSortIndicator(idno, Qt::AscendingOrder);
+        QCOMPARE(gorunen(), artan);
+        QVERIFY(!form.cxGrid5->isSortingEnabled());
     }
 
     void oncekiSiparislerBaglantiYok()

@@ -53,7 +53,7 @@ public:
     // Row mapping: grid row -> dataset row.
     int sourceRow(int row) const
     {
-        return filtered_ ? rowMap_[static_cast<std::size_t>(row)] : row;
+        return mapped_ ? rowMap_[static_cast<std::size_t>(row)] : row;
     }
     int rowOfSource(int sourceRow) const;  // -1 when filtered out
     int sourceColumn(int column) const { return bound_.at(static_cast<std::size_t>(column)); }
@@ -74,6 +74,12 @@ public:
     void clearFilters();
     bool isFiltered(int column) const;
     bool anyFilter() const { return filtered_; }
+
+    // Sorting by a column (a click on its caption where the view allows it): by value for
+    // numbers and dates, by text otherwise, blanks first; equal rows keep the dataset's order.
+    // Column -1 gives the dataset's order back. Kept over reloads and filters.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
 
     // Incremental search: first grid row from `fromRow` on (wrapping) whose text in `column`
     // starts with `text` (case-insensitive, Turkish letters included); -1 when none.
@@ -97,6 +103,7 @@ signals:
 private:
     void rebind();
     void applyFilters();
+    void applySort();
     bool passes(int sourceRow, int skipColumn) const;
     void sourceReset();
     void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
@@ -114,6 +121,9 @@ private:
     std::vector<ColumnState> states_;
     std::vector<int> bound_;  // dataset column per grid column, -1 unbound
     bool filtered_ = false;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool mapped_ = false;  // filtered or sorted: rows go through rowMap_
     std::vector<std::int32_t> rowMap_;
     int rows_ = 0;
 };
