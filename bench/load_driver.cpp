@@ -584,8 +584,8 @@ int main(int argc, char** argv)
         const double elapsedNow = std::chrono::duration<double>(Clock::now() - start).count();
         if (o.outage() && outage == Outage::Before && elapsedNow >= o.outageAfter) {
             outageBegan = sinceStart();
-            runCommand(o.outageStop);
             for (auto pid : o.pids) cpuAtStop[pid] = cpuSeconds(pid);
+            runCommand(o.outageStop);
             std::printf("database stopped after %.1f s\n", elapsedNow);
             std::fflush(stdout);
             outage = Outage::During;
