@@ -63,24 +63,7 @@ done
 server_pids="${pids[0]},${pids[1]}"
 
 lb_port=$(free_port)
-cat > "$work/haproxy.cfg" <<CONF
-global
-  maxconn 4096
-defaults
-  mode tcp
-  timeout connect 2s
-  timeout client 60s
-  timeout server 60s
-  retries 3
-  option redispatch
-frontend durnak
-  bind 127.0.0.1:$lb_port
-  default_backend servers
-backend servers
-  balance roundrobin
-  server s1 127.0.0.1:${ports[0]} check inter 500 fall 2 rise 2
-  server s2 127.0.0.1:${ports[1]} check inter 500 fall 2 rise 2
-CONF
+"$here/../../scripts/haproxy-config.sh" "$lb_port" "${ports[@]}" > "$work/haproxy.cfg"
 haproxy -f "$work/haproxy.cfg" -db >"$work/haproxy.err" 2>&1 &
 pids+=($!)
 sleep 1
