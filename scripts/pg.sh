@@ -19,6 +19,7 @@ if [ "$cmd" = run ]; then
   tmp=$(mktemp -d /tmp/durnak-pg.XXXXXX)
   chmod 755 "$tmp"
   trap '"$0" stop "$tmp/cluster"; rm -rf "$tmp"' EXIT
+  trap 'exit 130' INT TERM HUP
   DURNAK_TEST_POSTGRES=$("$0" start "$tmp/cluster")
   export DURNAK_TEST_POSTGRES
   set +e
