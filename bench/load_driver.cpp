@@ -14,8 +14,16 @@
 // With --http PORT PATH the same clients fetch a file over HTTP instead (one connection per
 // request), the baseline the figures are compared with.
 //
+// With --outage-stop CMD --outage-start CMD --outage-after S --outage-for S the database is
+// taken away for a while (the commands stop and start it): calls may fail meanwhile, but
+// only with the server's "cannot reach its data" text or a lost answer; a sign-in probe
+// checks that no sign-in is answered like a wrong password or counted as a failure; the
+// driver reports the errors, the seconds until calls work again and the servers' CPU time
+// while the database was away, and fails when the servers did not recover or kept busy.
+//
 // Usage: load_driver --port P[,P...] --clients N --seconds S --db DATABASE
 //                    [--first-customer C] [--items N] [--pid PID[,PID]] [--kill PID --kill-after S]
+//                    [--outage-stop CMD --outage-start CMD --outage-after S --outage-for S]
 //        load_driver --http PORT PATH --clients N --seconds S
 
 #include <signal.h>
@@ -76,7 +84,16 @@ struct Options {
     std::uint16_t httpPort = 0;
     std::string httpPath;
     std::string tag = std::to_string(::getpid());  // tells this run's orders from earlier ones
+    std::string outageStop, outageStart;
+    double outageAfter = 0, outageFor = 0;
+    bool outage() const { return !outageStop.empty(); }
 };
+
+// The server's answer while it cannot reach the database (store/store.hpp).
+constexpr const char* kUnavailableText = "Sunucu şu anda verilere ulaşamıyor.";
+
+const Clock::time_point kStarted = Clock::now();
+double sinceStart() { return std::chrono::duration<double>(Clock::now() - kStarted).count(); }
 
 std::vector<std::string> split(const std::string& s, char sep)
 {
@@ -114,6 +131,14 @@ Options parse(int argc, char** argv)
             o.killPid = std::stoi(next());
         } else if (a == "--kill-after") {
             o.killAfter = std::stod(next());
+        } else if (a == "--outage-stop") {
+            o.outageStop = next();
+        } else if (a == "--outage-start") {
+            o.outageStart = next();
+        } else if (a == "--outage-after") {
+            o.outageAfter = std::stod(next());
+        } else if (a == "--outage-for") {
+            o.outageFor = std::stod(next());
         } else if (a == "--http") {
             o.httpPort = static_cast<std::uint16_t>(std::stoi(next()));
             o.httpPath = next();
@@ -132,6 +157,8 @@ struct Tally {
     std::vector<std::string> errorSamples;
     std::vector<std::string> confirmedOrders;  // notes of orders the server said it stored
     std::vector<std::string> unsureOrders;     // notes of orders whose answer was lost
+    std::vector<double> errorTimes;            // seconds since the driver started
+    long unavailable = 0;                      // errors with the server's "cannot reach its data" text
     long retries = 0;
 
     void merge(Tally&& other)
@@ -142,6 +169,8 @@ struct Tally {
             if (errorSamples.size() < 10) errorSamples.push_back(std::move(s));
         confirmedOrders.insert(confirmedOrders.end(), other.confirmedOrders.begin(), other.confirmedOrders.end());
         unsureOrders.insert(unsureOrders.end(), other.unsureOrders.begin(), other.unsureOrders.end());
+        errorTimes.insert(errorTimes.end(), other.errorTimes.begin(), other.errorTimes.end());
+        unavailable += other.unavailable;
         retries += other.retries;
     }
 };
@@ -211,6 +240,11 @@ private:
 
     void fail(const std::string& kind, const std::string& what)
     {
+        tally_->errorTimes.push_back(sinceStart());
+        if (options_.outage() && what.find(kUnavailableText) != std::string::npos) {
+            ++tally_->unavailable;  // expected while the database is away; counted apart
+            return;
+        }
         ++tally_->errors[kind];
         if (tally_->errorSamples.size() < 10) tally_->errorSamples.push_back(kind + ": " + what);
     }
@@ -280,6 +314,8 @@ private:
             }
         } catch (const std::exception& e) {
             fail("call", e.what());
+            // A person reads the message before trying again; no client hammers a failing server.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
 
@@ -308,6 +344,11 @@ private:
             else fail("SiparisKaydet", "nothing stored for " + note);
         } catch (const Unanswered&) {
             tally_->unsureOrders.push_back(note);
+        } catch (const durnak::protocol::ServerError& e) {
+            // Cut off with the database: a commit whose answer was lost may have been stored.
+            if (std::string(e.what()).find(kUnavailableText) == std::string::npos) throw;
+            tally_->unsureOrders.push_back(note);
+            fail("SiparisKaydet", e.what());
         }
         lines_.clear();
         // Whatever the outcome, the next order starts from an empty basket.
@@ -324,6 +365,63 @@ private:
     std::vector<std::int32_t> lines_;
     int orders_ = 0;
 };
+
+// Signs in with the right password again and again, as a user would while the database is
+// away: the answer must be a session or the server's "cannot reach its data" text, never
+// the answer to a wrong password.
+struct SignInProbe {
+    long signedIn = 0, unavailable = 0, lost = 0, wrongPassword = 0;
+    std::vector<std::string> samples;
+
+    void once(std::uint16_t port)
+    {
+        try {
+            TestClient c(port, std::chrono::seconds(30));
+            c.hello(boost::json::object{{"computerId", kComputerId}, {"user", kUser}, {"password", kPassword}});
+            auto out = c.call("TServerMethods1.BuyukGetir", {Value(std::string(kComputerId))});
+            const auto bilgi = durnak::protocol::fromValue<durnak::protocol::TSonucBilgisi>(out.back());
+            if (bilgi.FSIFRE == kPassword) ++signedIn;
+            else {
+                ++wrongPassword;
+                if (samples.size() < 5) samples.push_back("answered like a wrong password at " + std::to_string(sinceStart()) + " s");
+            }
+        } catch (const durnak::protocol::ServerError& e) {
+            if (std::string(e.what()).find(kUnavailableText) != std::string::npos) ++unavailable;
+            else {
+                ++wrongPassword;
+                if (samples.size() < 5) samples.push_back(e.what());
+            }
+        } catch (const std::exception&) {
+            ++lost;  // no answer at all: the client tries again
+        }
+    }
+};
+
+// User and system CPU time of a process in seconds.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(all.substr(close + 2));
+    std::string f;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14) utime = std::stoull(f);
+        if (i == 15) { stime = std::stoull(f); break; }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+long failedSignIns(const std::string& database)
+{
+    durnak::server::Store store({database, 1});
+    soci::session sql(store.pool());
+    long long failures = 0;
+    sql << "SELECT COALESCE(SUM(failures), 0) FROM signin_throttle", soci::into(failures);
+    return static_cast<long>(failures);
+}
 
 long rssKiB(pid_t pid)
 {
@@ -455,10 +553,54 @@ int main(int argc, char** argv)
         });
     }
 
+    // The sign-in probe runs through an outage.
+    SignInProbe probe;
+    std::atomic<bool> probing{o.outage()};
+    std::thread prober;
+    long failedSignInsBefore = 0;
+    if (o.outage()) {
+        failedSignInsBefore = failedSignIns(o.db);
+        prober = std::thread([&] {
+            std::mt19937 rng(7);
+            while (probing) {
+                probe.once(o.ports[std::uniform_int_distribution<std::size_t>(0, o.ports.size() - 1)(rng)]);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        });
+    }
+    // The outage: stop the database, wait, start it again; CPU time of the servers meanwhile.
+    enum class Outage { Before, During, After } outage = Outage::Before;
+    double outageBegan = 0, outageEnded = 0;
+    std::map<pid_t, double> cpuAtStop;
+    std::map<pid_t, double> cpuDuring;
+    auto runCommand = [](const std::string& command) {
+        if (std::system(command.c_str()) != 0) std::printf("command failed: %s\n", command.c_str());
+    };
+
     // Peak memory of the servers, and the kill of one of them when asked.
     std::map<pid_t, long> peakRss;
     bool killed = false;
     while (Clock::now() < end) {
+        const double elapsedNow = std::chrono::duration<double>(Clock::now() - start).count();
+        if (o.outage() && outage == Outage::Before && elapsedNow >= o.outageAfter) {
+            outageBegan = sinceStart();
+            for (auto pid : o.pids) cpuAtStop[pid] = cpuSeconds(pid);
+            runCommand(o.outageStop);
+            std::printf("database stopped after %.1f s\n", elapsedNow);
+            std::fflush(stdout);
+            outage = Outage::During;
+        } else if (outage == Outage::During && sinceStart() - outageBegan >= o.outageFor) {
+            for (auto pid : o.pids) cpuDuring[pid] = cpuSeconds(pid) - cpuAtStop[pid];
+            const double down = sinceStart() - outageBegan;
+            runCommand(o.outageStart);
+            outageEnded = sinceStart();
+            std::printf("database started again after %.1f s away\n", down);
+            for (auto pid : o.pids)
+                std::printf("server %d CPU while the database was away: %.2f s in %.1f s (%.1f %% of a core)\n",
+                            static_cast<int>(pid), cpuDuring[pid], down, 100.0 * cpuDuring[pid] / down);
+            std::fflush(stdout);
+            outage = Outage::After;
+        }
         for (auto pid : o.pids) peakRss[pid] = std::max(peakRss[pid], rssKiB(pid));
         if (o.killPid && !killed &&
             Clock::now() - start >= std::chrono::duration<double>(o.killAfter)) {
@@ -470,6 +612,8 @@ int main(int argc, char** argv)
     }
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    probing = false;
+    if (prober.joinable()) prober.join();
 
     Tally all;
     for (auto& t : tallies) all.merge(std::move(t));
@@ -493,6 +637,40 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     int status = errors == 0 ? 0 : 1;
+    if (o.outage()) {
+        if (outage != Outage::After) {
+            std::printf("outage: the run ended before the database was started again\n");
+            status = 1;
+        } else {
+            long during = 0, after = 0;
+            double lastAfter = outageEnded;
+            for (double t : all.errorTimes) {
+                if (t < outageBegan) continue;
+                if (t < outageEnded) ++during;
+                else {
+                    ++after;
+                    lastAfter = std::max(lastAfter, t);
+                }
+            }
+            const double recovered = lastAfter - outageEnded;
+            std::printf("outage: %ld calls failed while the database was away, %ld after it was back (%ld of all"
+                        " with the \"cannot reach its data\" text); calls worked again %.1f s after the restart\n",
+                        during, after, all.unavailable, recovered);
+            const long failedSince = failedSignIns(o.db) - failedSignInsBefore;
+            std::printf("sign-in probe: %ld signed in, %ld told the database is away, %ld without an answer,"
+                        " %ld answered like a wrong password; failed sign-ins counted meanwhile: %ld\n",
+                        probe.signedIn, probe.unavailable, probe.lost, probe.wrongPassword, failedSince);
+            for (const auto& sample : probe.samples) std::printf("  sign-in: %s\n", sample.c_str());
+            double worstCpu = 0;
+            for (const auto& [pid, cpu] : cpuDuring) worstCpu = std::max(worstCpu, cpu / o.outageFor);
+            // Near idle: a spinning thread would take a whole core.
+            if (worstCpu > 0.15) {
+                std::printf("outage: a server kept busy while the database was away\n");
+                status = 1;
+            }
+            if (recovered > 10 || probe.wrongPassword > 0 || failedSince > 0 || probe.signedIn == 0) status = 1;
+        }
+    }
     if (!o.httpPort) {
         try {
             status |= checkOrders(o, all);

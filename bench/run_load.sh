@@ -28,7 +28,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
 wants() { [[ " $parts " == *" $1 "* ]]; }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
@@ -112,24 +112,7 @@ p1=$started_pid port1=$started_port
 start_server "$pgdb" pg2
 p2=$started_pid port2=$started_port
 lb_port=$(free_port)
-cat > "$work/haproxy.cfg" <<CONF
-global
-  maxconn 8192
-defaults
-  mode tcp
-  timeout connect 2s
-  timeout client 60s
-  timeout server 60s
-  retries 3
-  option redispatch
-frontend durnak
-  bind 127.0.0.1:$lb_port
-  default_backend servers
-backend servers
-  balance roundrobin
-  server s1 127.0.0.1:$port1 check inter 500 fall 2 rise 2
-  server s2 127.0.0.1:$port2 check inter 500 fall 2 rise 2
-CONF
+"$here/../scripts/haproxy-config.sh" "$lb_port" "$port1" "$port2" > "$work/haproxy.cfg"
 haproxy -f "$work/haproxy.cfg" -db >"$work/haproxy.log" 2>&1 &
 pids+=($!)
 sleep 1

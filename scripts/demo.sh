@@ -31,6 +31,7 @@ fi
 build/appserver/durnak-server --db demo/durnak.db > demo/server.log 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM HUP
 for _ in $(seq 50); do
   grep -q "^web listening on" demo/server.log 2>/dev/null && break
   kill -0 "$server" 2>/dev/null || { cat demo/server.log; exit 1; }

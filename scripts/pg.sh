@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL server on loopback for tests and load runs.
-#   scripts/pg.sh start DIR   initdb into DIR (if new), start on a free port, print the base
-#                             connection URL (postgresql://durnak@127.0.0.1:PORT/postgres)
+#   scripts/pg.sh start DIR   initdb into DIR (if new), start on a free port (the port of its
+#                             last start when it is started again), print the base connection
+#                             URL (postgresql://durnak@127.0.0.1:PORT/postgres)
 #   scripts/pg.sh stop DIR    stop it (the folder stays; remove it yourself)
 #   scripts/pg.sh run PROGRAM [ARGS...]
 #                             runs a test program with DURNAK_TEST_POSTGRES set: the server it
@@ -18,6 +19,7 @@ if [ "$cmd" = run ]; then
   tmp=$(mktemp -d /tmp/durnak-pg.XXXXXX)
   chmod 755 "$tmp"
   trap '"$0" stop "$tmp/cluster"; rm -rf "$tmp"' EXIT
+  trap 'exit 130' INT TERM HUP
   DURNAK_TEST_POSTGRES=$("$0" start "$tmp/cluster")
   export DURNAK_TEST_POSTGRES
   set +e
@@ -56,7 +58,8 @@ start)
 host all all 127.0.0.1/32 trust
 HBA
   fi
-  port=$(free_port)
+  # Started again (an outage test): the same port, so servers find it where it was.
+  if [ -f "$dir/port" ]; then port=$(cat "$dir/port"); else port=$(free_port); fi
   # Unix sockets go into the cluster folder, never /var/run; only loopback TCP is open.
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=300 -c fsync=on" start >/dev/null \

@@ -10,6 +10,7 @@
 #include "durnak/protocol/marshal.hpp"
 #include "durnak/protocol/records.hpp"
 #include "methods/domain_support.hpp"
+#include "store/store.hpp"
 
 namespace durnak::server::auth {
 namespace {
@@ -177,6 +178,7 @@ void Authenticator::authorize(CallContext& call, const MethodRegistry::Method& m
     if (rule && rule->open) return;
 
     Identity* id = call.identity();
+    if (!id && call.connection().credentials == HelloCredentials::Unavailable) throw DatabaseUnavailable();
     if (!id || id->ended) throw AccessDenied(kNoSession);
     if (!rule) return;
     if (rule->repsOnly && !id->representative())

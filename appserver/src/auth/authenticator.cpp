@@ -192,15 +192,15 @@ std::string Authenticator::onHello(ConnectionInfo& info)
         info.identity = std::move(id);
         return token;
     } catch (const DatabaseUnavailable&) {
-        // Neither a wrong password nor a failed attempt: the call that asks says the
-        // database is away.
+        // Neither a wrong password, a failed attempt nor an ended session: the calls on this
+        // connection say the database is away.
         info.identity.reset();
-        if (!info.user.empty() || !info.password.empty()) info.credentials = HelloCredentials::Unavailable;
+        info.credentials = HelloCredentials::Unavailable;
         return {};
     } catch (const std::exception& e) {
         info.identity.reset();
         if (lease && store_.connectionLost(*lease)) {
-            if (!info.user.empty() || !info.password.empty()) info.credentials = HelloCredentials::Unavailable;
+            info.credentials = HelloCredentials::Unavailable;
             return {};
         }
         logWarning("sign-in check failed for " + info.peer + ": " + e.what());

@@ -31,7 +31,7 @@ enum class HelloCredentials {
     Mismatched,  // they do not (or the computer ID is unknown)
     Throttled,   // not checked: too many failed attempts; see throttleSeconds
     Unchecked,   // a valid token came with them; checked when a call needs it
-    Unavailable, // not checked: the database could not be reached
+    Unavailable, // neither they nor the token were checked: the database could not be reached
 };
 
 // Who is on the other end of a connection, as its hello said.
