@@ -64,6 +64,10 @@ TEST(Metrics, CountsAndTimesCallsPerMethodAndShowsTheServersGauges)
     EXPECT_NE(status.find("Veritabanı: cevap veriyor"), std::string::npos) << status;
     EXPECT_NE(status.find("SQLite sürümü (sunucu süreci): " + std::string(sqlite3_libversion())), std::string::npos)
         << status;
+    // The WAL guard in force is the operator's to see, with the library it guards.
+    EXPECT_NE(status.find("Veritabanı yazılımı: SQLite " + std::string(sqlite3_libversion())), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("guard"), std::string::npos) << status;
     EXPECT_NE(status.find("Açık bağlantı: 1, bildirim kanalı: 0"), std::string::npos) << status;
     EXPECT_NE(status.find("TestSleep"), std::string::npos) << status;
 }

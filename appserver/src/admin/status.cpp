@@ -133,6 +133,8 @@ int showStatus(const std::string& webRoot, std::ostream& out)
     };
     for (const auto& s : samples)
         if (s.name == "durnak_sqlite_version_info") out << "SQLite sürümü (sunucu süreci): " << s.labels.at("version") << "\n";
+    for (const auto& s : samples)
+        if (s.name == "durnak_database_info") out << "Veritabanı yazılımı: " << s.labels.at("engine") << "\n";
     out << "Açık bağlantı: " << static_cast<long long>(single("durnak_open_connections"))
         << ", bildirim kanalı: " << static_cast<long long>(single("durnak_push_channels")) << "\n";
     out << "Gönderilmeyi bekleyen e-posta: " << static_cast<long long>(single("durnak_mail_outbox_length")) << "\n";

@@ -95,6 +95,8 @@ std::string Metrics::prometheusText(const Gauges& gauges) const
     out += "durnak_database_bytes " + std::to_string(gauges.databaseBytes) + "\n";
     header(out, "durnak_sqlite_version_info", "gauge", "The SQLite library this process runs with.");
     out += "durnak_sqlite_version_info{version=\"" + label(gauges.sqliteVersion) + "\"} 1\n";
+    header(out, "durnak_database_info", "gauge", "The database in use and, for SQLite, the guard against its WAL-reset bug.");
+    out += "durnak_database_info{engine=\"" + label(gauges.databaseEngine) + "\"} 1\n";
     return out;
 }
 

@@ -33,6 +33,7 @@ struct Gauges {
     long long mailOutbox = 0;    // messages waiting to be sent
     long long databaseBytes = 0;
     std::string sqliteVersion;   // of the library this process runs with
+    std::string databaseEngine;  // the database, its version and, for SQLite, the WAL guard in force
 };
 
 class Metrics {

@@ -30,6 +30,7 @@ WebResponse MetricsPage::handle(const WebRequest& request)
     ops::Gauges gauges;
     gauges.pushChannels = hub_.subscriberCount();
     gauges.sqliteVersion = sqlite3_libversion();
+    gauges.databaseEngine = store_.engineStatus();
     try {
         soci::session sql(store_.pool());
         sql << "SELECT COUNT(*) FROM mail_outbox WHERE sent_at IS NULL", soci::into(gauges.mailOutbox);
