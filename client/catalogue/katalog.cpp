@@ -17,6 +17,7 @@
 #include "app/kolonlar.hpp"
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
+#include "app/mesajlar.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
