@@ -26,7 +26,8 @@ std::vector<reference::MethodDoc> descriptions()
 }
 
 // Parameters any table method accepts from the demo customer: its customer number, small
-// numbers (a cargo kind, a console state) that name nothing else, empty texts, a day.
+// numbers (a cargo kind, a console state) that name nothing else, empty texts (a retry key where
+// one is needed), empty lists, a day.
 std::vector<Value> someParams(const protocol::MethodSpec& spec)
 {
     std::vector<Value> params;
@@ -35,8 +36,9 @@ std::vector<Value> someParams(const protocol::MethodSpec& spec)
         if (p.out) params.emplace_back();
         else if (p.kind == Kind::Int32) params.emplace_back(name.find("cari") != std::string_view::npos ? kDemoCustomer : 1);
         else if (p.kind == Kind::Double) params.emplace_back(46000.0);
-        else if (p.kind == Kind::String) params.emplace_back(std::string());
+        else if (p.kind == Kind::String) params.emplace_back(std::string(name == "anahtar" ? "sutunlar" : ""));
         else if (p.kind == Kind::Record) params.push_back(protocol::toValue(demoSession()));
+        else if (p.kind == Kind::JsonArray) params.emplace_back(boost::json::array{});
         else ADD_FAILURE() << spec.name << ": no value for parameter " << name;
     }
     return params;
@@ -51,7 +53,13 @@ TEST_F(DocumentedColumns, AreTheColumnsTheServerAnswers)
         if (doc.columns.empty()) continue;
         const auto* spec = protocol::findMethod(doc.name);
         ASSERT_NE(spec, nullptr) << doc.name;
-        const protocol::Table answer = call(doc.name, someParams(*spec)).back().takeTable();
+        protocol::Table answer;
+        try {
+            answer = call(doc.name, someParams(*spec)).back().takeTable();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << doc.name << ": " << e.what();
+            continue;
+        }
         std::ostringstream documented, answered;
         for (const auto& c : doc.columns) documented << c.name << " " << c.type << " " << c.size << "\n";
         for (const auto& c : answer.columns())

@@ -284,6 +284,9 @@ TEST_F(OrderingTest, ReorderPutsTheLinesInAtTodaysPricesAndListsWhatCannotBeHad)
     // The same key again adds nothing; another customer's order is not reachable.
     EXPECT_EQ(reorder("tekrar-1")[5], Value(std::int32_t{1}));
     EXPECT_EQ(inBasket(item("RTK-1")), 2);
+    // A key a bulk addition used before is no answer of a reorder: it reorders.
+    EXPECT_EQ(reorder("tekrar-siparis")[5], Value(std::int32_t{1}));
+    EXPECT_EQ(inBasket(item("RTK-1")), 4);
     const auto other = static_cast<std::int32_t>(q("SELECT MIN(id) FROM orders WHERE carino = 1002"));
     EXPECT_THROW(call("SiparisTekrarla", {session(), Value(kDemoCustomer), Value(other), Value(3), Value(""), Value()}),
                  protocol::ServerError);

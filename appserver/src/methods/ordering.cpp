@@ -319,7 +319,10 @@ Reorder reorder(soci::session& sql, std::int32_t carino, std::int32_t order, con
     db::WriteTransaction tx(sql);
     const auto customer = customerTerms(sql, carino);
     const auto lines = orderLines(sql, carino, order);
-    const auto stored = key.empty() ? std::nullopt : storedAnswer(sql, carino, key);
+    // A reorder's key lives apart from the bulk additions' keys: the same text used for both
+    // must not hand one the other's answer.
+    const std::string storedKey = key.empty() ? std::string() : "tekrar:" + key;
+    const auto stored = key.empty() ? std::nullopt : storedAnswer(sql, carino, storedKey);
     BasketAdder basket(sql, customer, knownUser(sql, enteredBy));
 
     Reorder result;
@@ -350,7 +353,7 @@ Reorder reorder(soci::session& sql, std::int32_t carino, std::int32_t order, con
         const boost::json::value first = boost::json::parse(*stored);
         result.added = first.as_object().at("eklenen").to_number<std::int32_t>();
     } else if (!key.empty()) {
-        storeAnswer(sql, carino, key, boost::json::serialize(boost::json::object{{"eklenen", result.added}}));
+        storeAnswer(sql, carino, storedKey, boost::json::serialize(boost::json::object{{"eklenen", result.added}}));
     }
     tx.commit();
     return result;

@@ -365,6 +365,10 @@ TEST_F(Proxy, EveryCalledMethodFitsTheCatalogue)
         {"RaporAlinanSiparisler", [&] { p.RaporAlinanSiparisler(b(), t1, t2); }},
         {"RaporEnCokSatilanStoklar", [&] { p.RaporEnCokSatilanStoklar(b(), t1, t2); }},
         {"CariVadeGunGecmismiBul", [&] { p.CariVadeGunGecmismiBul(1); }},
+        {"MuadilVer", [&] { p.MuadilVer(1, b()); }},
+        {"HizliSiparisEslestir", [&] { p.HizliSiparisEslestir({s}, b()); }},
+        {"SepetTopluEkle", [&] { p.SepetTopluEkle(b(), 1, {{1, 1.0}}, s, 0); }},
+        {"SiparisTekrarla", [&] { int eklenen = 0; p.SiparisTekrarla(b(), 1, 1, 0, s, eklenen); }},
     };
     for (const auto& [ad, cagri] : cagrilar) {
         SCOPED_TRACE(ad);
