@@ -80,9 +80,15 @@ const char* const kNoSession =
     "Oturum açılmamış ya da oturumun süresi dolmuş. Lütfen programı yeniden başlatıp giriş yapınız.";
 
 Authenticator::Authenticator(Store& store, SessionTimes times, ThrottleRules rules)
-    : store_(store), times_(times), throttle_(rules)
+    : store_(store), times_(std::move(times)), throttle_(rules)
 {
     initSodium();
+    if (!times_.clock) times_.clock = unixNow;
+}
+
+std::int64_t Authenticator::now() const
+{
+    return times_.clock();
 }
 
 std::string Authenticator::newToken()
@@ -142,7 +148,7 @@ std::string Authenticator::onHello(ConnectionInfo& info)
 {
     std::unique_ptr<soci::session> lease;
     try {
-        const std::int64_t now = unixNow();
+        const std::int64_t now = this->now();
         lease = store_.lease();
         soci::session& sql = *lease;
         if (!info.token.empty()) {
@@ -225,7 +231,7 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
         }
     }
     const std::string id(computerId);
-    const std::int64_t now = unixNow();
+    const std::int64_t now = this->now();
     if (const auto wait = throttle_.wait(sql, id, info.address, now); wait > 0)
         throw std::runtime_error(throttleText(wait));
     const bool matches = info.user == username && domain::verifyPassword(info.password, storedHash);
@@ -236,7 +242,7 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
 void Authenticator::endSession(soci::session& sql, Identity& identity) const
 {
     identity.ended = true;
-    const std::int64_t now = unixNow();
+    const std::int64_t now = this->now();
     sql << "UPDATE auth_sessions SET ended_at = :n WHERE token_hash = :h AND ended_at IS NULL", soci::use(now),
         soci::use(identity.tokenHash);
 }

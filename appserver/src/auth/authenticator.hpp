@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,7 +63,11 @@ public:
 struct SessionTimes {
     std::chrono::seconds idle{12 * 3600};
     std::chrono::seconds lifetime{7 * 24 * 3600};
-    std::chrono::seconds touchEvery{5 * 60};  // last use is written at most this often
+    // Last use is written at most this often, so that reads stay reads; an idle session may
+    // thus end up to this much early.
+    std::chrono::seconds touchEvery{60};
+    // Unix seconds now; tests pass their own clock.
+    std::function<std::int64_t()> clock;
 };
 
 class Authenticator {
@@ -96,6 +101,7 @@ public:
 
 private:
     std::shared_ptr<Identity> resolve(soci::session& sql, const std::string& token, std::int64_t now) const;
+    std::int64_t now() const;
 
     Store& store_;
     SessionTimes times_;

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include <soci/soci.h>
+
+#include "auth/authenticator.hpp"
+#include "store/migrations.hpp"
+#include "store/store.hpp"
+
+namespace durnak::server::auth {
+namespace {
+
+constexpr std::int64_t kSignIn = 1'000'000;
+constexpr std::int64_t kHour = 3600;
+
+// One session on a throw-away database with the server's schema, and a clock the test moves.
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest()
+    {
+        soci::session sql(store_.pool());
+        applyMigrations(sql, schemaMigrations());
+        sql << "INSERT INTO users (id, username, password_hash, user_type) VALUES (1, 'TEMSILCI', 'x', 1)";
+        sql << "INSERT INTO workstations (computer_id, user_id) VALUES ('PC-0001', 1)";
+        const std::string hash = Authenticator::hashToken(token_);
+        sql << "INSERT INTO auth_sessions (token_hash, user_id, computer_id, created_at, last_used_at, expires_at)"
+               " VALUES (:h, 1, 'PC-0001', :c, :l, :e)",
+            soci::use(hash), soci::use(kSignIn), soci::use(kSignIn), soci::use(kSignIn + 7 * 24 * kHour);
+    }
+    ~SessionTest() override { removeDatabase(path_); }
+
+    // Whether a connection presenting the token at `at` gets the session.
+    bool signedInAt(std::int64_t at)
+    {
+        now_ = at;
+        ConnectionInfo info;
+        info.token = token_;
+        info.computerId = "PC-0001";
+        auth_.onHello(info);
+        return info.identity != nullptr;
+    }
+    std::int64_t lastUsed()
+    {
+        soci::session sql(store_.pool());
+        std::int64_t at = 0;
+        sql << "SELECT last_used_at FROM auth_sessions", soci::into(at);
+        return at;
+    }
+
+private:
+    static std::string removeDatabase(const std::string& path)
+    {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+        return path;
+    }
+    std::string path_ = removeDatabase(
+        (std::filesystem::path(::testing::TempDir()) /
+         ("durnak-session-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+          std::to_string(::getpid()) + ".db"))
+            .string());
+    Store store_{StoreOptions{path_, 4}};
+    std::string token_ = Authenticator::newToken();
+    std::int64_t now_ = kSignIn;
+    Authenticator auth_{store_, SessionTimes{.clock = [this] { return now_; }}};
+};
+
+// Calls within a minute of the recorded last use only read the session.
+TEST_F(SessionTest, LastUseIsWrittenAtMostOnceAMinute)
+{
+    for (std::int64_t at : {kSignIn, kSignIn + 1, kSignIn + 30, kSignIn + 59}) {
+        SCOPED_TRACE(at);
+        EXPECT_TRUE(signedInAt(at));
+        EXPECT_EQ(lastUsed(), kSignIn);
+    }
+    EXPECT_TRUE(signedInAt(kSignIn + 60));
+    EXPECT_EQ(lastUsed(), kSignIn + 60);
+    EXPECT_TRUE(signedInAt(kSignIn + 100));
+    EXPECT_EQ(lastUsed(), kSignIn + 60);
+}
+
+// Use keeps a session alive for twelve hours each time, up to seven days after sign-in.
+TEST_F(SessionTest, SessionsEndAfterTwelveIdleHoursAndSevenDaysAtMost)
+{
+    EXPECT_TRUE(signedInAt(kSignIn + 12 * kHour - 1));
+    EXPECT_TRUE(signedInAt(kSignIn + 24 * kHour - 2));
+    EXPECT_FALSE(signedInAt(kSignIn + 36 * kHour - 2));
+}
+
+TEST_F(SessionTest, SessionsEndSevenDaysAfterSignInHoweverOftenUsed)
+{
+    std::int64_t at = kSignIn;
+    for (; at < kSignIn + 7 * 24 * kHour; at += kHour) ASSERT_TRUE(signedInAt(at)) << at - kSignIn;
+    EXPECT_FALSE(signedInAt(at));
+    EXPECT_FALSE(signedInAt(at + 1));
+}
+
+} // namespace
+} // namespace durnak::server::auth
