@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include <unistd.h>
-
 #include <soci/soci.h>
 
 #include "auth/authenticator.hpp"
-#include "store/migrations.hpp"
-#include "store/store.hpp"
+#include "scratch_store.hpp"
 
 namespace durnak::server::auth {
 namespace {
@@ -21,8 +16,7 @@ class SessionTest : public ::testing::Test {
 protected:
     SessionTest()
     {
-        soci::session sql(store_.pool());
-        applyMigrations(sql, schemaMigrations());
+        soci::session sql(scratch_.store().pool());
         sql << "INSERT INTO users (id, username, password_hash, user_type) VALUES (1, 'TEMSILCI', 'x', 1)";
         sql << "INSERT INTO workstations (computer_id, user_id) VALUES ('PC-0001', 1)";
         const std::string hash = Authenticator::hashToken(token_);
@@ -30,7 +24,6 @@ protected:
                " VALUES (:h, 1, 'PC-0001', :c, :l, :e)",
             soci::use(hash), soci::use(kSignIn), soci::use(kSignIn), soci::use(kSignIn + 7 * 24 * kHour);
     }
-    ~SessionTest() override { removeDatabase(path_); }
 
     // Whether a connection presenting the token at `at` gets the session.
     bool signedInAt(std::int64_t at)
@@ -44,27 +37,17 @@ protected:
     }
     std::int64_t lastUsed()
     {
-        soci::session sql(store_.pool());
+        soci::session sql(scratch_.store().pool());
         std::int64_t at = 0;
         sql << "SELECT last_used_at FROM auth_sessions", soci::into(at);
         return at;
     }
 
 private:
-    static std::string removeDatabase(const std::string& path)
-    {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-        return path;
-    }
-    std::string path_ = removeDatabase(
-        (std::filesystem::path(::testing::TempDir()) /
-         ("durnak-session-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-          std::to_string(::getpid()) + ".db"))
-            .string());
-    Store store_{StoreOptions{path_, 4}};
+    testing::ScratchStore scratch_{"durnak-session-"};
     std::string token_ = Authenticator::newToken();
     std::int64_t now_ = kSignIn;
-    Authenticator auth_{store_, SessionTimes{.clock = [this] { return now_; }}};
+    Authenticator auth_{scratch_.store(), SessionTimes{.clock = [this] { return now_; }}};
 };
 
 // Calls within a minute of the recorded last use only read the session.

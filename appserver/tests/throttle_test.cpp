@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include <unistd.h>
-
 #include <soci/soci.h>
 
 #include "auth/throttle.hpp"
-#include "store/migrations.hpp"
-#include "store/store.hpp"
+#include "scratch_store.hpp"
 
 namespace durnak::server::auth {
 namespace {
@@ -16,13 +11,6 @@ namespace {
 // The counters on a throw-away database with the server's schema.
 class ThrottleTest : public ::testing::Test {
 protected:
-    ThrottleTest()
-    {
-        soci::session sql(store_.pool());
-        applyMigrations(sql, schemaMigrations());
-    }
-    ~ThrottleTest() override { removeDatabase(path_); }
-
     // One server's view of the counters, on a connection of its own.
     struct Server {
         soci::session sql;
@@ -36,21 +24,13 @@ protected:
             throttle.record(sql, id, address, success, now);
         }
     };
-    Server server(ThrottleRules rules = {}) { return Server{soci::session(store_.pool()), SignInThrottle(rules)}; }
+    Server server(ThrottleRules rules = {})
+    {
+        return Server{soci::session(scratch_.store().pool()), SignInThrottle(rules)};
+    }
 
 private:
-    static std::string removeDatabase(const std::string& path)
-    {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-        return path;
-    }
-    // One file per test and process: CTest runs the tests of this program side by side.
-    std::string path_ = removeDatabase(
-        (std::filesystem::path(::testing::TempDir()) /
-         ("durnak-throttle-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-          std::to_string(::getpid()) + ".db"))
-            .string());
-    Store store_{StoreOptions{path_, 4}};
+    testing::ScratchStore scratch_{"durnak-throttle-"};
 };
 
 // Failures of one workstation at one moment each; the pause the next attempt meets.
