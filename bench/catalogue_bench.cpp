@@ -9,7 +9,8 @@
 //   Packet  a 10 000-row stock answer (rows of real searches) that the server sends back
 //           through its diagnostic echo, fed through the same search path.
 //
-// Usage: catalogue_bench --db PATH --computer-id ID [benchmark flags]
+// Usage: catalogue_bench --db PATH --computer-id ID [--iterations N] [benchmark flags]
+//   --iterations caps the searches per kind (150 by default; a smoke run takes a few).
 //   bench/run_catalogue.sh makes the database (1 000 000 items) and binds the workstation.
 
 #include <benchmark/benchmark.h>
@@ -157,14 +158,16 @@ void buildBigAnswer()
 int main(int argc, char** argv)
 {
     std::vector<char*> rest;
+    int iterations = 150;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--db" && i + 1 < argc) g_db = argv[++i];
         else if (a == "--computer-id" && i + 1 < argc) g_computerId = argv[++i];
+        else if (a == "--iterations" && i + 1 < argc) iterations = std::max(1, std::atoi(argv[++i]));
         else rest.push_back(argv[i]);
     }
     if (g_db.empty() || g_computerId.empty()) {
-        std::fprintf(stderr, "usage: catalogue_bench --db PATH --computer-id ID [benchmark flags]\n");
+        std::fprintf(stderr, "usage: catalogue_bench --db PATH --computer-id ID [--iterations N] [benchmark flags]\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -204,7 +207,7 @@ int main(int argc, char** argv)
     for (bool packet : {false, true}) {
         const std::string kind = packet ? "Packet10000" : "Search";
         benchmark::RegisterBenchmark(("EnterVsCall/" + kind).c_str(), BM_EnterVsCall, packet)
-            ->Unit(benchmark::kMillisecond)->Iterations(packet ? 40 : 150)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)->Iterations(packet ? std::min(40, iterations) : iterations)->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
 

@@ -59,7 +59,7 @@ void BM_Decode(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 //   against the same 500 items added one by one with SepetEkle2 (and the basket reloaded once).
 // Per-call p50 and p99 are counters; the summary prints the ratios.
 //
-// Usage: ordering_bench --db PATH [benchmark flags]   (bench/run_ordering.sh makes the database)
+// Usage: ordering_bench --db PATH [--iterations N] [benchmark flags]
+//   (bench/run_ordering.sh makes the database; --iterations caps the calls per benchmark,
+//   300 by default, for a smoke run)
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -230,8 +233,10 @@ void BM_QuickOrder(benchmark::State& state)
 int main(int argc, char** argv)
 {
     std::vector<char*> rest;
+    int iterations = 300;
     for (int i = 0; i < argc; ++i) {
         if (std::string(argv[i]) == "--db" && i + 1 < argc) g_db = argv[++i];
+        else if (std::string(argv[i]) == "--iterations" && i + 1 < argc) iterations = std::max(1, std::atoi(argv[++i]));
         else rest.push_back(argv[i]);
     }
     if (g_db.empty()) {
@@ -256,11 +261,11 @@ int main(int argc, char** argv)
         g_token = std::string(welcome.optionalString("token"));
     }
 
-    benchmark::RegisterBenchmark("Equivalents/BareSql", BM_EquivalentsBareSql)->Unit(benchmark::kMillisecond)->Iterations(300);
-    benchmark::RegisterBenchmark("Echo/EndToEnd", BM_EchoEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(300);
-    benchmark::RegisterBenchmark("Equivalents/EndToEnd", BM_EquivalentsEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(300);
-    benchmark::RegisterBenchmark("List500/SingleSepetEkle2", BM_SingleAdds)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("List500/QuickOrder", BM_QuickOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("Equivalents/BareSql", BM_EquivalentsBareSql)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark("Echo/EndToEnd", BM_EchoEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark("Equivalents/EndToEnd", BM_EquivalentsEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark("List500/SingleSepetEkle2", BM_SingleAdds)->Unit(benchmark::kMillisecond)->Iterations(std::min(3, iterations));
+    benchmark::RegisterBenchmark("List500/QuickOrder", BM_QuickOrder)->Unit(benchmark::kMillisecond)->Iterations(std::min(3, iterations));
     benchmark::RunSpecifiedBenchmarks();
 
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };

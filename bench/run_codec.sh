@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the codec benchmark and prints encode and decode as ratios to the bare JSON parse
-# measured in the same run.  Usage: bench/run_codec.sh [build-dir]
+# measured in the same run.  Usage: bench/run_codec.sh [build-dir] [benchmark flags...]
 set -euo pipefail
 build=${1:-build}
-"$build/bench/codec_bench" --benchmark_format=json --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true > "$build/codec_bench.json"
+"$build/bench/codec_bench" --benchmark_format=json --benchmark_repetitions=3 --benchmark_min_time=2 \
+  --benchmark_report_aggregates_only=true "${@:2}" > "$build/codec_bench.json"
 python3 - "$build/codec_bench.json" <<'PY'
 import json, sys
 runs = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]

@@ -3,9 +3,12 @@
 #  - push: notification latency to 1000 registered channels against one channel;
 #  - pictures: resimgoster.ashx requests per second of durnak-server against nginx serving
 #    the same JPEG from disk on loopback (one nginx worker, one web thread of ours).
-# Usage: bench/run_edge.sh [build-dir]
+# Usage: bench/run_edge.sh [build-dir] [channels=1000] [rounds=20] [seconds per run=3]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+channels=${2:-1000}
+rounds=${3:-20}
+seconds=${4:-3}
 work=$(mktemp -d /tmp/durnak-edge-bench.XXXXXX)
 pids=()
 cleanup() {
@@ -19,7 +22,7 @@ trap 'exit 130' INT TERM HUP
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
 
 echo "== push fan-out =="
-"$build/bench/push_latency_bench" 1000 20
+"$build/bench/push_latency_bench" "$channels" "$rounds"
 
 echo "== picture endpoint =="
 db="$work/demo.db"
@@ -70,9 +73,9 @@ target="/resimgoster.ashx?id=$stokno"
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port$target" && break; sleep 0.1; done
 if ! curl -sf -o /dev/null "http://127.0.0.1:$nginx_port$target"; then cat "$work/nginx/error.log" >&2; exit 1; fi
 curl -sf -o /dev/null "http://127.0.0.1:$ours_port$target"
-echo "picture of $size bytes, 16 keep-alive connections, 3 s per run, best of 2"
+echo "picture of $size bytes, 16 keep-alive connections, $seconds s per run, best of 2"
 best() { sort -n | tail -1; }
-rate() { "$build/bench/http_load_bench" "$1" "$target" 16 3 | tee /dev/stderr | awk '{print $7}'; }
+rate() { "$build/bench/http_load_bench" "$1" "$target" 16 "$seconds" | tee /dev/stderr | awk '{print $7}'; }
 nginx_rate=$( { rate "$nginx_port"; rate "$nginx_port"; } | best)
 ours_rate=$( { rate "$ours_port"; rate "$ours_port"; } | best)
 python3 - "$nginx_rate" "$ours_rate" <<'PY'

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the grid benchmark and prints each figure as a ratio to the plain QTableView baseline
-# measured in the same run.  Usage: bench/run_grid.sh [build-dir]
+# measured in the same run.  Usage: bench/run_grid.sh [build-dir] [benchmark flags...]
 set -euo pipefail
 build=${1:-build}
 QT_QPA_PLATFORM=offscreen "$build/bench/grid_bench" --benchmark_format=json --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true > "$build/grid_bench.json"
+  --benchmark_report_aggregates_only=true "${@:2}" > "$build/grid_bench.json"
 python3 - "$build/grid_bench.json" <<'PY'
 import json, sys
 runs = {}

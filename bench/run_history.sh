@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the history benchmark and prints each pass as a ratio to the plain walk over the
-# same 10 000 rows measured in the same run.  Usage: bench/run_history.sh [build-dir]
+# same 10 000 rows measured in the same run.  Usage: bench/run_history.sh [build-dir] [benchmark flags...] [benchmark flags...]
 set -euo pipefail
 build=${1:-build}
 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$build/bench/history_bench" --benchmark_format=json \
-  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true > "$build/history_bench.json"
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}" > "$build/history_bench.json"
 python3 - "$build/history_bench.json" <<'PY'
 import json, sys
 runs = {}

@@ -2,9 +2,11 @@
 // the bare SQL of the same search run straight on SQLite, on one catalogue, in one run.
 // Per-call p50 and p99 are reported as counters; the summary prints the ratios.
 //
-// Usage: search_bench --db PATH [benchmark flags]
+// Usage: search_bench --db PATH [--iterations N] [benchmark flags]
 //   The database comes from `durnak-admin --db PATH init && durnak-admin --db PATH seed
-//   --items 1000000 --no-pictures` (bench/run_search.sh does all of it).
+//   --items 1000000 --no-pictures`, with the workstation BENCH-SEARCH-0001 bound to the demo
+//   user DEMO (bench/run_search.sh does all of it). --iterations caps the calls per search
+//   kind (200 by default; a smoke run takes a few).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +31,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kComputerId = "BENCH-SEARCH-0001";  // bound to the demo user DEMO (customer 1001)
+
 std::string g_db;
+std::string g_token;
 std::unique_ptr<durnak::testing::ServerProcess> g_server;
 std::map<std::string, std::vector<std::string>> g_queries;  // kind -> texts
 std::map<std::string, double> g_p50;
@@ -57,8 +63,9 @@ std::string textOf(sqlite3* db, const std::string& sql)
 void pickQueries()
 {
     sqlite3* db = openDb();
-    for (int i = 0; i < 8; ++i) {
-        const std::string n = std::to_string(1 + (i * 123457) % 900000);
+    const long long items = std::max(1LL, std::stoll("0" + textOf(db, "SELECT MAX(stokno) FROM stock")));
+    for (long long i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(1 + (i * 123457) % (items * 9 / 10 + 1));
         const std::string code = textOf(db, "SELECT code FROM stock WHERE stokno = " + n);
         g_queries["code_prefix"].push_back(code.substr(0, code.size() - 2));  // "FB-0001" of "FB-000123"
         const std::string oem = textOf(db, "SELECT oem1 FROM stock WHERE stokno = " + n);
@@ -84,13 +91,15 @@ void BM_EndToEnd(benchmark::State& state, const std::string& kind)
     const auto& texts = g_queries[kind];
     durnak::protocol::TSonucBilgisi record;
     record.FCARINO = 1001;  // a customer with 10+5: prices are computed, not just read
+    record.FBILGISAYARID = kComputerId;
+    record.FSirano = 3;  // DEMO
     const auto session = durnak::protocol::toValue(record);
     std::vector<double> ms;
     std::size_t i = 0, rows = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         durnak::testing::TestClient client(g_server->port());
-        client.hello();
+        client.hello(boost::json::object{{"computerId", kComputerId}, {"token", g_token}});
         auto values = client.call("TServerMethods1.StokAraGetir",
                                   {durnak::protocol::Value(texts[i++ % texts.size()]), session});
         rows += values.back().asDataPacket().rowCount();
@@ -171,8 +180,10 @@ void BM_BareSql(benchmark::State& state, const std::string& kind)
 int main(int argc, char** argv)
 {
     std::vector<char*> rest;
+    int iterations = 200;
     for (int i = 0; i < argc; ++i) {
         if (std::string(argv[i]) == "--db" && i + 1 < argc) g_db = argv[++i];
+        else if (std::string(argv[i]) == "--iterations" && i + 1 < argc) iterations = std::max(1, std::atoi(argv[++i]));
         else rest.push_back(argv[i]);
     }
     if (g_db.empty()) {
@@ -186,12 +197,22 @@ int main(int argc, char** argv)
     options.dbPath = g_db;
     options.testMethods = false;
     g_server = std::make_unique<durnak::testing::ServerProcess>(options);
+    {
+        durnak::testing::TestClient client(g_server->port(), std::chrono::seconds(60));
+        auto welcome = client.hello(
+            boost::json::object{{"computerId", kComputerId}, {"user", "DEMO"}, {"password", "DEMO"}});
+        g_token = std::string(welcome.optionalString("token"));
+        if (g_token.empty()) {
+            std::fprintf(stderr, "DEMO could not sign in on %s (is the workstation bound?)\n", kComputerId);
+            return 1;
+        }
+    }
 
     for (const char* kind : {"code_prefix", "oem_fragment", "barcode", "name_words"}) {
         benchmark::RegisterBenchmark((std::string("BareSql/") + kind).c_str(), BM_BareSql, std::string(kind))
-            ->Unit(benchmark::kMillisecond)->Iterations(200);
+            ->Unit(benchmark::kMillisecond)->Iterations(iterations);
         benchmark::RegisterBenchmark((std::string("EndToEnd/") + kind).c_str(), BM_EndToEnd, std::string(kind))
-            ->Unit(benchmark::kMillisecond)->Iterations(200);
+            ->Unit(benchmark::kMillisecond)->Iterations(iterations);
     }
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n%-14s %10s %10s %8s\n", "query", "bare p50", "e2e p50", "ratio");
