@@ -9,6 +9,7 @@
 #include <random>
 
 #include "domain_fixture.hpp"
+#include "durnak/protocol/setup_signature.hpp"
 #include "web_test_support.hpp"
 
 namespace durnak::testing {
@@ -140,7 +141,7 @@ TEST(Web, KeepAliveServesSeveralRequestsOnOneConnection)
     EXPECT_EQ(answers, 3u);
 }
 
-TEST(Web, SetupDownloadServesThePublishedFileWithItsLength)
+TEST(Web, SetupDownloadServesThePublishedFileWithItsLengthAndSignature)
 {
     const std::string db = seededDatabaseCopy();
     ServerProcess server(withDatabase(db));
@@ -152,14 +153,33 @@ TEST(Web, SetupDownloadServesThePublishedFileWithItsLength)
     for (auto& c : setup) c = static_cast<char>(random());
     const auto path = std::filesystem::path(::testing::TempDir()) / "DurnakOtoSetup-test.exe";
     std::ofstream(path, std::ios::binary) << setup;
-    runAdmin(db, "publish-setup '" + path.string() + "'");
+    // Unsigned, nothing is published.
+    EXPECT_THROW(runAdmin(db, "publish-setup '" + path.string() + "'"), std::runtime_error);
+    const auto keys = std::filesystem::path(::testing::TempDir()) / "durnak-setup-keys";
+    std::filesystem::remove_all(keys);
+    runAdmin("-", "signing-key create --out '" + keys.string() + "'");
+    EXPECT_EQ(std::filesystem::status(keys / "kurulum-imza.key").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // An existing key is never overwritten.
+    EXPECT_THROW(runAdmin("-", "signing-key create --out '" + keys.string() + "'"), std::runtime_error);
+    std::string publicKey;
+    std::ifstream(keys / "kurulum-imza.pub") >> publicKey;
+    runAdmin(db, "publish-setup '" + path.string() + "' --key '" + (keys / "kurulum-imza.key").string() + "'");
     std::filesystem::remove(path);
+    std::filesystem::remove_all(keys);
 
     const auto reply = httpGet(port, "/exe/DurnakOtoSetup.exe");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("content-length"), std::to_string(setup.size()));
     EXPECT_EQ(reply.header("content-type"), "application/octet-stream");
     EXPECT_TRUE(reply.body == setup) << "setup bytes differ";
+    EXPECT_EQ(reply.header("x-setup-size"), std::to_string(setup.size()));
+
+    const auto signature = httpGet(port, "/exe/DurnakOtoSetup.exe.sig");
+    EXPECT_EQ(signature.status, 200);
+    EXPECT_EQ(signature.header("x-setup-size"), std::to_string(setup.size()));
+    EXPECT_TRUE(durnak::protocol::verifySetup(setup, signature.body, publicKey));
+    EXPECT_FALSE(durnak::protocol::verifySetup(setup.substr(1), signature.body, publicKey));
 
     const auto head = httpGet(port, "/exe/DurnakOtoSetup.exe", "HEAD");
     EXPECT_EQ(head.status, 200);

@@ -146,7 +146,7 @@ TGirisAdresleri TGirisAdresleri::Varsayilan()
 {
     return {QString::fromUtf8(dagitim::kGenelSunucu), QString::fromUtf8(dagitim::kYerelSunucu),
             QString::fromUtf8(dagitim::kWebSitesi), QString::fromUtf8(dagitim::kIpAdresimNe),
-            QString::fromUtf8(dagitim::kKurulumAdresi)};
+            QString::fromUtf8(dagitim::kKurulumAdresi), QString::fromUtf8(dagitim::kGuncellemeAnahtari)};
 }
 
 QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal)
@@ -553,7 +553,7 @@ void Tgirisform::bitir(bool iceride)
     // 1): such a workstation goes on to the request form instead of into an update that
     // could never let it reach that form.
     if (b.FVarmi && b.FVersion != kProgramVersiyonu) {
-        Tdosyaindir guncelle(this, b.FVersion, adresler.kurulumAdresi);
+        Tdosyaindir guncelle(this, b.FVersion, adresler.kurulumAdresi, adresler.guncellemeAnahtari);
         guncelle.ProgramiBitir = ProgramiBitir;
         guncelle.exec();
         if (!pencere) return;

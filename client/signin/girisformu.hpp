@@ -38,6 +38,7 @@ struct TGirisAdresleri {
     QString webSitesi;      // root of the dealer's public web site, with a trailing "/"
     QString ipAdresimNe;    // what-is-my-IP service
     QString kurulumAdresi;  // setup download
+    QString guncellemeAnahtari;  // hex public key of the setup's signature
 
     static TGirisAdresleri Varsayilan();
 };

@@ -29,6 +29,7 @@
 #include "app/dagitim.hpp"
 #include "app/anapencere.hpp"
 #include "durnak/data/numberformat.hpp"
+#include "durnak/protocol/setup_signature.hpp"
 
 namespace durnak::client {
 
@@ -41,8 +42,9 @@ QString ikiHane(double deger, QChar ondalik)
 
 } // namespace
 
-Tdosyaindir::Tdosyaindir(QWidget* AOwner, int _y, QString adres_)
+Tdosyaindir::Tdosyaindir(QWidget* AOwner, int _y, QString adres_, QString acikAnahtar_)
     : QDialog(AOwner), adres(adres_.isEmpty() ? QString::fromUtf8(dagitim::kKurulumAdresi) : std::move(adres_)),
+      acikAnahtar(acikAnahtar_.isEmpty() ? QString::fromUtf8(dagitim::kGuncellemeAnahtari) : std::move(acikAnahtar_)),
       ProgramiBitir(&TForm1::SurecBitir)
 {
     setObjectName(QStringLiteral("dosyaindir"));
@@ -143,8 +145,12 @@ void Tdosyaindir::NetHTTPClient1ReceiveData(std::int64_t AContentLength, std::in
 
 void Tdosyaindir::NetHTTPClient1RequestError(const QString& AError)
 {
-    QMessageBox kutu(QMessageBox::Critical, QCoreApplication::applicationName(),
-                     QStringLiteral("Hata Oluştu !\nHata: ") + AError, QMessageBox::NoButton, this);
+    HataVeBitir(QStringLiteral("Hata Oluştu !\nHata: ") + AError);
+}
+
+void Tdosyaindir::HataVeBitir(const QString& metin)
+{
+    QMessageBox kutu(QMessageBox::Critical, QCoreApplication::applicationName(), metin, QMessageBox::NoButton, this);
     kutu.setObjectName(QStringLiteral("indirmeHatasi"));
     kutu.addButton(QStringLiteral("Tamam"), QMessageBox::AcceptRole);
     kutu.exec();
@@ -153,22 +159,10 @@ void Tdosyaindir::NetHTTPClient1RequestError(const QString& AError)
     done(QDialog::Rejected);
 }
 
-void Tdosyaindir::FormActivate()
+bool Tdosyaindir::Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananBoyut, bool ilerleme)
 {
-    if (basladi) return;
-    basladi = true;
     QPointer<Tdosyaindir> pencere(this);
-
-    const QString hedef = HedefDosya();
-    if (QFile::exists(hedef) && !QFile::remove(hedef)) {
-        HataGoster(QStringLiteral("%1 silinemedi.").arg(QDir::toNativeSeparators(hedef)));
-        return;
-    }
-
-    // The download holds the window the way a synchronous call would: a local event loop
-    // keeps the label, the bar and input alive, and basladi keeps it from starting twice.
     QNetworkAccessManager yonetici;
-    const QUrl url(adres);
     if (url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback())
         yonetici.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest istek(url);
@@ -185,15 +179,16 @@ void Tdosyaindir::FormActivate()
 
     QNetworkReply* yanit = yonetici.get(istek);
     QEventLoop dongu;
-    connect(yanit, &QNetworkReply::downloadProgress, this, [this](qint64 alinan, qint64 toplam) {
-        bool durdur = false;
-        NetHTTPClient1ReceiveData(toplam, alinan, durdur);
-    });
+    if (ilerleme)
+        connect(yanit, &QNetworkReply::downloadProgress, this, [this](qint64 alinan, qint64 toplam) {
+            bool durdur = false;
+            NetHTTPClient1ReceiveData(toplam, alinan, durdur);
+        });
     connect(yanit, &QNetworkReply::finished, &dongu, &QEventLoop::quit);
     if (!yanit->isFinished()) dongu.exec();
     if (!pencere) {
         delete yanit;
-        return;
+        return false;
     }
 
     const int durum = yanit->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -205,20 +200,66 @@ void Tdosyaindir::FormActivate()
         }
         delete yanit;
         NetHTTPClient1RequestError(hata);
+        return false;
+    }
+    bool sayi = false;
+    yayimlananBoyut = yanit->rawHeader("X-Setup-Size").toLongLong(&sayi);
+    if (!sayi) yayimlananBoyut = -1;
+    icerik = yanit->readAll();
+    delete yanit;
+    return true;
+}
+
+void Tdosyaindir::FormActivate()
+{
+    if (basladi) return;
+    basladi = true;
+    QPointer<Tdosyaindir> pencere(this);
+
+    const QString hedef = HedefDosya();
+    if (QFile::exists(hedef) && !QFile::remove(hedef)) {
+        HataGoster(QStringLiteral("%1 silinemedi.").arg(QDir::toNativeSeparators(hedef)));
         return;
     }
-    const QByteArray icerik = yanit->readAll();
-    delete yanit;
+    // A build without the dealer's public key cannot tell his setup from anyone else's.
+    if (acikAnahtar.isEmpty()) {
+        HataVeBitir(QString::fromUtf8(kDogrulanamadi));
+        return;
+    }
 
-    QFile dosya(hedef);
+    // The download holds the window the way a synchronous call would: a local event loop
+    // keeps the label, the bar and input alive, and basladi keeps it from starting twice.
+    QByteArray imza, icerik;
+    qint64 imzadakiBoyut = -1, boyut = -1;
+    if (!Indir(QUrl(adres + QStringLiteral(".sig")), imza, imzadakiBoyut, false)) return;
+    if (!Indir(QUrl(adres), icerik, boyut, true)) return;
+
+    // Written under a temporary name and checked as written, so that a half-written or
+    // forged file never carries the name that is started.
+    const QString gecici = hedef + QStringLiteral(".indiriliyor");
+    QFile::remove(gecici);
+    QFile dosya(gecici);
     if (!dosya.open(QIODevice::WriteOnly) || dosya.write(icerik) != icerik.size() || !dosya.flush()) {
         const QString neden = dosya.errorString();
         dosya.close();
-        QFile::remove(hedef);  // no half-written setup is left to start later
+        QFile::remove(gecici);  // no half-written setup is left to start later
         HataGoster(QStringLiteral("%1 yazılamadı: %2").arg(QDir::toNativeSeparators(hedef), neden));
         return;
     }
     dosya.close();
+
+    QByteArray yazilan;
+    if (dosya.open(QIODevice::ReadOnly)) yazilan = dosya.readAll();
+    dosya.close();
+    const bool dogru = boyut >= 0 && boyut == imzadakiBoyut && yazilan.size() == boyut &&
+                       protocol::verifySetup(std::string_view(yazilan.constData(), std::size_t(yazilan.size())),
+                                             std::string_view(imza.constData(), std::size_t(imza.size())),
+                                             acikAnahtar.toStdString());
+    if (!dogru || !QFile::rename(gecici, hedef)) {
+        QFile::remove(gecici);
+        HataVeBitir(QString::fromUtf8(kDogrulanamadi));
+        return;
+    }
     QFile::setPermissions(hedef, QFile::permissions(hedef) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 
     if (!QProcess::startDetached(hedef, {QStringLiteral("/silent")}, QFileInfo(hedef).absolutePath())) {

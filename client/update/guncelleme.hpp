@@ -1,13 +1,15 @@
 #pragma once
 
-// The update window: downloads the newer setup program, saves it in the local data folder,
-// starts it silently and ends the running program so that the setup can replace it.
+// The update window: downloads the newer setup program and its signature, saves it in the
+// local data folder, and only when its size and the dealer's signature check out starts it
+// silently and ends the running program so that the setup can replace it.
 
 #include <cstdint>
 #include <functional>
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 
 class QFrame;
 class QLabel;
@@ -16,14 +18,16 @@ class QProgressBar;
 namespace durnak::client {
 
 inline constexpr const char* kKurulumDosyasi = "DurnakOtoSetup.exe";
+inline constexpr const char* kDogrulanamadi = "Güncelleme dosyası doğrulanamadı.";
 
 class Tdosyaindir : public QDialog {
     Q_OBJECT
 
 public:
-    // `_y` is the version the server announced; `adres` the setup's download address
-    // (the build-time value unless given).
-    Tdosyaindir(QWidget* AOwner, int _y, QString adres = {});
+    // `_y` is the version the server announced; `adres` the setup's download address and
+    // `acikAnahtar` the hex public key its signature must check out against (the build-time
+    // values unless given; without a key no update is run).
+    Tdosyaindir(QWidget* AOwner, int _y, QString adres = {}, QString acikAnahtar = {});
 
     // Starts the download the first time the window becomes active.
     void FormActivate();
@@ -38,6 +42,7 @@ public:
 
     bool basladi = false;
     QString adres;
+    QString acikAnahtar;
     // Ends the process; tests replace it.
     std::function<void(int)> ProgramiBitir;
 
@@ -45,6 +50,13 @@ public:
     QFrame* Panel1 = nullptr;
     QLabel* bilgi = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+
+private:
+    // A failed download: the message, then the end of the program.
+    void HataVeBitir(const QString& metin);
+    // GET of `url` into `icerik`, holding the window like a synchronous call; false after
+    // a reported error (the program has been ended) or when the window went away.
+    bool Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananBoyut, bool ilerleme);
 
 protected:
     void changeEvent(QEvent* olay) override;

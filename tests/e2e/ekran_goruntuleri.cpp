@@ -95,7 +95,7 @@ std::unique_ptr<TForm1> pencereAc(const durnak::testing::ServerProcess& sunucu, 
     const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu.webPort());
     TGirisAdresleri adresler{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
                              QStringLiteral("http://localhost:%1/").arg(sunucu.webPort()), ip + "ip",
-                             ip + "exe/DurnakOtoSetup.exe"};
+                             ip + "exe/DurnakOtoSetup.exe", {}};
     TForm1Kancalari kancalar = AnaPencereKancalari(adresler);
     const QString port = QString::number(sunucu.port());
     kancalar.girisYap = [gercek = kancalar.girisYap, port](TForm1& f) {

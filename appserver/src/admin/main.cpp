@@ -300,6 +300,14 @@ int main(int argc, char* argv[])
         std::cout << workstation::computerId() << "\n";
         return 0;
     }
+    if (args.command == "signing-key") {
+        try {
+            return admin::createSigningKey(args.positional, args.options);
+        } catch (const std::exception& e) {
+            std::cerr << "durnak-admin: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (args.command == "status") return admin::showStatus(args.get("url", "http://127.0.0.1:8080"), std::cout);
     if (dbPath.empty()) {
         std::cerr << "durnak-admin: --db PATH gerekli\n" << kUsage;

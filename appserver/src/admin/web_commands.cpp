@@ -1,5 +1,11 @@
 #include "admin/web_commands.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +14,7 @@
 #include <soci/soci.h>
 
 #include "auth/authenticator.hpp"
+#include "durnak/protocol/setup_signature.hpp"
 #include "methods/domain_support.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
@@ -155,8 +162,20 @@ void rejectRequest(soci::session& sql, long long id)
     std::cout << "reddedildi: #" << id << "\n";
 }
 
-void publishSetup(soci::session& sql, const std::string& path)
+std::string readKeyFile(const std::string& path)
 {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("anahtar dosyası açılamadı: " + path);
+    std::string key;
+    in >> key;
+    return key;
+}
+
+// The setup and its detached signature are published together, so a client never gets one
+// without the other.
+void publishSetup(soci::session& sql, const std::string& path, const std::string& keyPath)
+{
+    if (keyPath.empty()) throw std::runtime_error("publish-setup DOSYA --key İMZA_ANAHTARI");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("dosya açılamadı: " + path);
     std::ostringstream data;
@@ -164,15 +183,23 @@ void publishSetup(soci::session& sql, const std::string& path)
     const std::string content = data.str();
     if (content.empty()) throw std::runtime_error("dosya boş: " + path);
     if (content.size() > kMaxSetupBytes) throw std::runtime_error("dosya çok büyük: " + path);
+    const std::string signature = protocol::signSetup(content, readKeyFile(keyPath));
+    const auto d = server::dialectOf(sql);
+    const std::string sql_ = "INSERT INTO published_files (name, content, size) VALUES (:n, " +
+                             server::dialect::blobParam(d, ":c") +
+                             ", :s) ON CONFLICT(name) DO UPDATE SET content = excluded.content, size = excluded.size,"
+                             " published_at = CURRENT_TIMESTAMP";
+    WriteTransaction tx(sql);
     const std::string name = server::web::kSetupFileName;
     const long long size = static_cast<long long>(content.size());
-    const auto d = server::dialectOf(sql);
     const std::string bytes = server::dialect::blobValue(d, content);
-    sql << "INSERT INTO published_files (name, content, size) VALUES (:n, " + server::dialect::blobParam(d, ":c") +
-               ", :s) ON CONFLICT(name) DO UPDATE SET content = excluded.content, size = excluded.size,"
-               " published_at = CURRENT_TIMESTAMP",
-        soci::use(name), soci::use(bytes), soci::use(size);
-    std::cout << name << " yayımlandı (" << size << " bayt)\n";
+    sql << sql_, soci::use(name), soci::use(bytes), soci::use(size);
+    const std::string sigName = server::web::kSetupSignatureName;
+    const long long sigSize = static_cast<long long>(signature.size());
+    const std::string sigBytes = server::dialect::blobValue(d, signature);
+    sql << sql_, soci::use(sigName), soci::use(sigBytes), soci::use(sigSize);
+    tx.commit();
+    std::cout << name << " imzalanıp yayımlandı (" << size << " bayt)\n";
 }
 
 void mailQueue(soci::session& sql)
@@ -191,7 +218,37 @@ void mailQueue(soci::session& sql)
     std::cout << count << " ileti gönderilmeyi bekliyor\n";
 }
 
+void writeNewFile(const std::filesystem::path& path, const std::string& text, mode_t mode)
+{
+    // O_EXCL: an existing key is never overwritten, and the mode holds from the first byte.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) throw std::runtime_error(path.string() + " yazılamadı: " + std::strerror(errno));
+    const std::string line = text + "\n";
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) throw std::runtime_error(path.string() + " yazılamadı");
+}
+
 } // namespace
+
+int createSigningKey(const std::vector<std::string>& positional, const std::map<std::string, std::string>& options)
+{
+    const std::string dir = option(options, "out");
+    if (positional != std::vector<std::string>{"create"} || dir.empty())
+        throw std::runtime_error("signing-key create --out KLASÖR");
+    std::filesystem::create_directories(dir);
+    const auto pair = protocol::makeSigningKeyPair();
+    const std::filesystem::path secret = std::filesystem::path(dir) / kSigningKeyFile;
+    const std::filesystem::path pub = std::filesystem::path(dir) / kPublicKeyFile;
+    if (std::filesystem::exists(secret) || std::filesystem::exists(pub))
+        throw std::runtime_error("anahtar zaten var, üzerine yazılmaz: " + secret.string());
+    writeNewFile(secret, pair.secretKeyHex, 0600);
+    writeNewFile(pub, pair.publicKeyHex, 0644);
+    std::cout << "imza anahtarı: " << secret.string() << " (gizli, 0600)\n"
+              << "açık anahtar:  " << pair.publicKeyHex << "\n"
+              << "programı -DDURNAK_UPDATE_PUBLIC_KEY=" << pair.publicKeyHex << " ile derleyin\n";
+    return 0;
+}
 
 const char* webCommandsUsage()
 {
@@ -199,7 +256,8 @@ const char* webCommandsUsage()
   approve-request NO (--carino C [--type 3|4] | --rep R --type 1|2)
                                         isteği onaylar: kullanıcıyı açar, bilgisayarı bağlar
   reject-request NO                     isteği reddeder
-  publish-setup DOSYA                   /exe/DurnakOtoSetup.exe olarak yayımlar
+  publish-setup DOSYA --key ANAHTAR     imzalayıp /exe/DurnakOtoSetup.exe olarak yayımlar
+  signing-key create --out KLASÖR       kurulum imza anahtar çiftini yapar (veritabanı gerekmez)
   clear-banner --slot 1..3              banner resmini kaldırır
   mail-queue                            gönderilmeyi bekleyen iletiler
   mail-retry                            bekleyen iletileri hemen yeniden dener
@@ -232,7 +290,7 @@ int runWebCommand(const std::string& dbPath, const std::string& command,
     } else if (command == "reject-request") {
         rejectRequest(sql, number(onlyArgument("reject-request NO"), "NO"));
     } else if (command == "publish-setup") {
-        publishSetup(sql, onlyArgument("publish-setup DOSYA"));
+        publishSetup(sql, onlyArgument("publish-setup DOSYA --key İMZA_ANAHTARI"), option(options, "key"));
     } else if (command == "clear-banner") {
         const long long slot = number(option(options, "slot"), "--slot");
         if (slot < 1 || slot > 3) throw std::runtime_error("--slot 1..3 olmalı");

@@ -200,9 +200,9 @@ WebResponse Site::handle(const WebRequest& request)
             if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};
             return picture(target->query);
         }
-        if (path == "/exe/" + asciiLower(kSetupFileName)) {
+        if (path == "/exe/" + asciiLower(kSetupFileName) || path == "/exe/" + asciiLower(kSetupSignatureName)) {
             if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};
-            return setupFile();
+            return setupFile(path == "/exe/" + asciiLower(kSetupSignatureName));
         }
         if (path == "/formmailgonder.aspx") {
             if (read) return requestForm(request, target->query);
@@ -281,17 +281,24 @@ std::shared_ptr<const std::string> Site::cachedPicture(std::int32_t stokno)
     return jpeg;
 }
 
-WebResponse Site::setupFile()
+WebResponse Site::setupFile(bool signature)
 {
     auto lease = store_.lease();
     soci::session& sql = *lease;
+    const std::string name = signature ? kSetupSignatureName : kSetupFileName;
     WebResponse response{200, "application/octet-stream", {},
-                         {{"Content-Disposition", std::string("attachment; filename=\"") + kSetupFileName + "\""}}};
+                         {{"Content-Disposition", "attachment; filename=\"" + name + "\""}}};
     soci::indicator ind = soci::i_null;
-    const std::string name = kSetupFileName;
     sql << "SELECT content FROM published_files WHERE name = :n", soci::into(response.body, ind), soci::use(name);
     if (!sql.got_data() || ind != soci::i_ok) return textResponse(404, "Kurulum dosyası yayımlanmamış.");
     dialect::blobResult(dialectOf(sql), response.body);
+    // The published size travels with both, so that the client can tell a cut or padded
+    // download from the setup before it checks the signature.
+    long long size = 0;
+    const std::string setup = kSetupFileName;
+    sql << "SELECT size FROM published_files WHERE name = :n", soci::into(size), soci::use(setup);
+    if (!sql.got_data()) return textResponse(404, "Kurulum dosyası yayımlanmamış.");
+    response.headers.emplace_back(kSetupSizeHeader, std::to_string(size));
     return response;
 }
 

@@ -39,6 +39,7 @@ struct WebResponse {
 //   /ip                     the caller's address as plain text
 //   /resimgoster.ashx?id=N  the JPEG of stock item N (404 with an empty body without one)
 //   /exe/DurnakOtoSetup.exe the setup program the admin published
+//   /exe/DurnakOtoSetup.exe.sig  its detached Ed25519 signature (both carry X-Setup-Size)
 //   /formmailgonder.aspx    the new-user request form (GET shows it, POST stores it)
 class Site {
 public:
@@ -48,7 +49,7 @@ public:
 private:
     WebResponse health();
     WebResponse picture(const std::string& query);
-    WebResponse setupFile();
+    WebResponse setupFile(bool signature);
     WebResponse rootPage();
     WebResponse requestForm(const WebRequest& request, const std::string& query);
     WebResponse storeRequest(const WebRequest& request);
@@ -70,5 +71,9 @@ private:
 
 // Name under which the setup program is published and downloaded.
 inline constexpr const char* kSetupFileName = "DurnakOtoSetup.exe";
+// Header with the published setup's size in bytes.
+inline constexpr const char* kSetupSizeHeader = "X-Setup-Size";
+// Its detached Ed25519 signature, published with it.
+inline constexpr const char* kSetupSignatureName = "DurnakOtoSetup.exe.sig";
 
 } // namespace durnak::server::web

@@ -125,7 +125,7 @@ class GirisTesti : public QObject {
         const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu_->webPort());
         // /ip answers 127.0.0.1, which differs from "localhost": the public path.
         return {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), web, ip + QStringLiteral("ip"),
-                ip + QStringLiteral("exe/DurnakOtoSetup.exe")};
+                ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}};
     }
 
 private slots:
@@ -392,9 +392,11 @@ private slots:
         // A stand-in setup that writes down how it was started.
         const QString kayit = kurulumKlasoru_.filePath("argumanlar.txt");
         const QString betik = kurulumKlasoru_.filePath("kurulum.sh");
-        QVERIFY(sahteKurulumYayinla(sunucu_->databasePath(), betik, kayit));
+        TGirisAdresleri a = adresler();
+        a.guncellemeAnahtari = sahteKurulumYayinla(sunucu_->databasePath(), betik, kayit);
+        QVERIFY(!a.guncellemeAnahtari.isEmpty());
 
-        Giris g(sunucu_->port(), "TEST-ESKI-0001", adresler());
+        Giris g(sunucu_->port(), "TEST-ESKI-0001", a);
         QString surumYazisi;
         QTimer izleyici;
         izleyici.setInterval(10);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "demo_database.hpp"
 #include "testkit/giris.hpp"
@@ -70,18 +71,32 @@ inline std::string girisVeritabani()
     return db;
 }
 
+// A signing key pair made for the test by durnak-admin in `klasor`: the hex public key.
+inline QString imzaAnahtariYap(const QString& klasor)
+{
+    durnak::testing::runAdmin("-", "signing-key create --out '" + klasor.toStdString() + "'");
+    QFile f(klasor + "/kurulum-imza.pub");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll()).trimmed();
+}
+
 // Writes a stand-in setup at `betik` that appends the arguments of each start as a line to
-// `kayit`, and publishes it on the server of `db` as the program's setup. False when the
-// script cannot be written.
-inline bool sahteKurulumYayinla(const std::string& db, const QString& betik, const QString& kayit)
+// `kayit`, and publishes it, signed with a key pair made for it, on the server of `db` as the
+// program's setup. The public key the signature checks out against; empty when the script
+// cannot be written.
+inline QString sahteKurulumYayinla(const std::string& db, const QString& betik, const QString& kayit)
 {
     {
         QFile f(betik);
-        if (!f.open(QIODevice::WriteOnly)) return false;
+        if (!f.open(QIODevice::WriteOnly)) return {};
         f.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(kayit).toUtf8());
     }
-    durnak::testing::runAdmin(db, "publish-setup '" + betik.toStdString() + "'");
-    return true;
+    // The private key lives only while the setup is signed.
+    QTemporaryDir anahtarlar;
+    const QString acik = imzaAnahtariYap(anahtarlar.path());
+    durnak::testing::runAdmin(db, "publish-setup '" + betik.toStdString() + "' --key '" +
+                                      anahtarlar.filePath("kurulum-imza.key").toStdString() + "'");
+    return acik;
 }
 
 // A loopback port nobody listens on.

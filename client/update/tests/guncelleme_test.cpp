@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/arkaplan.hpp"
+#include "app/dagitim.hpp"
+#include "durnak/protocol/setup_signature.hpp"
 #include "ortak_test.hpp"
 #include "server_process.hpp"
 #include "testkit/testmain.hpp"
@@ -25,6 +27,32 @@ class DosyaIndirTesti : public SunuculuTest {
     QString kurulumAdresi() const
     {
         return QStringLiteral("http://127.0.0.1:%1/exe/DurnakOtoSetup.exe").arg(sunucu_->webPort());
+    }
+
+    // Replaces the bytes the server holds for a published name, its recorded size untouched:
+    // what a man in the middle or a cut connection would hand the client.
+    void yayimlananiDegistir(const char* ad, const QByteArray& icerik)
+    {
+        sqlCalistir(sunucu_->databasePath(), "UPDATE published_files SET content = X'" +
+                                                 icerik.toHex().toStdString() + "' WHERE name = '" + ad + "'");
+    }
+
+    static QByteArray oku(const QString& yol)
+    {
+        QFile f(yol);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Runs the window to its end with `anahtar` and returns the message it showed.
+    QString sonunaKadar(const QString& anahtar, QList<int>& cikislar)
+    {
+        Tdosyaindir p(nullptr, 3, kurulumAdresi(), anahtar);
+        p.ProgramiBitir = [&](int kod) { cikislar << kod; };
+        GorulenMesaj mesaj;
+        tamamla(mesaj);
+        p.show();
+        if (!QTest::qWaitFor([&] { return !cikislar.isEmpty(); }, 20000)) return QStringLiteral("<bitmedi>");
+        return mesaj.metin;
     }
 
 private slots:
@@ -56,7 +84,8 @@ private slots:
         // A stand-in setup that writes down each start with its arguments.
         const QString kayit = klasor_.filePath("argumanlar.txt");
         const QString betik = klasor_.filePath("kurulum.sh");
-        QVERIFY(sahteKurulumYayinla(sunucu_->databasePath(), betik, kayit));
+        const QString anahtar = sahteKurulumYayinla(sunucu_->databasePath(), betik, kayit);
+        QVERIFY(!anahtar.isEmpty());
 
         // An older setup of the same name is replaced.
         {
@@ -65,7 +94,7 @@ private slots:
             eski.write(QByteArray(100000, 'x'));
         }
 
-        Tdosyaindir p(nullptr, 3, kurulumAdresi());
+        Tdosyaindir p(nullptr, 3, kurulumAdresi(), anahtar);
         QList<int> cikislar;
         p.ProgramiBitir = [&](int kod) { cikislar << kod; };
         // Activated again while the download runs: no second download.
@@ -83,6 +112,7 @@ private slots:
         QVERIFY(asil.open(QIODevice::ReadOnly));
         QCOMPARE(indirilen.readAll(), asil.readAll());
         QVERIFY(indirilen.permissions() & QFileDevice::ExeOwner);
+        QVERIFY(!QFile::exists(Tdosyaindir::HedefDosya() + ".indiriliyor"));
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(kayit), 10000);
         QTest::qWait(200);  // a second start, if any, would have written by now
@@ -91,9 +121,75 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("/silent\n"));
     }
 
+    void dogrulanamayanKurulumCalismaz_data()
+    {
+        QTest::addColumn<QString>("durum");
+        for (const char* d : {"bir bayt değişmiş", "yanlış imza", "yarım indirme", "başka boyutta imzalı dosya",
+                              "başka anahtar"})
+            QTest::newRow(d) << QString::fromUtf8(d);
+    }
+
+    void dogrulanamayanKurulumCalismaz()
+    {
+        QFETCH(QString, durum);
+        const QString kayit = klasor_.filePath("dogrulanamayan.txt");
+        const QString betik = klasor_.filePath("dogrulanamayan.sh");
+        QFile::remove(kayit);
+        QString anahtar = sahteKurulumYayinla(sunucu_->databasePath(), betik, kayit);
+        QVERIFY(!anahtar.isEmpty());
+        const QByteArray asil = oku(betik);
+        const auto baska = durnak::protocol::makeSigningKeyPair();
+
+        if (durum == "bir bayt değişmiş") {
+            QByteArray degismis = asil;
+            degismis[degismis.size() - 2] = 'X';
+            yayimlananiDegistir("DurnakOtoSetup.exe", degismis);
+        } else if (durum == "yanlış imza") {
+            const std::string imza = durnak::protocol::signSetup(asil.toStdString(), baska.secretKeyHex);
+            yayimlananiDegistir("DurnakOtoSetup.exe.sig", QByteArray::fromStdString(imza));
+        } else if (durum == "yarım indirme") {
+            yayimlananiDegistir("DurnakOtoSetup.exe", asil.left(asil.size() / 2));
+        } else if (durum == "başka boyutta imzalı dosya") {
+            // Signed by the dealer's key, but not the setup of this size that was published.
+            const QByteArray uzun = asil + "echo ek\n";
+            QTemporaryDir anahtarlar;
+            const QString acik = imzaAnahtariYap(anahtarlar.path());
+            QFile gizli(anahtarlar.filePath("kurulum-imza.key"));
+            QVERIFY(gizli.open(QIODevice::ReadOnly));
+            const std::string imza = durnak::protocol::signSetup(uzun.toStdString(), gizli.readAll().trimmed().toStdString());
+            yayimlananiDegistir("DurnakOtoSetup.exe", uzun);
+            yayimlananiDegistir("DurnakOtoSetup.exe.sig", QByteArray::fromStdString(imza));
+            anahtar = acik;
+        } else {
+            anahtar = QString::fromStdString(baska.publicKeyHex);
+        }
+
+        QList<int> cikislar;
+        QCOMPARE(sonunaKadar(anahtar, cikislar), QStringLiteral("Güncelleme dosyası doğrulanamadı."));
+        QCOMPARE(cikislar, QList<int>{0});
+        QVERIFY(!QFile::exists(Tdosyaindir::HedefDosya()));
+        QVERIFY(!QFile::exists(Tdosyaindir::HedefDosya() + ".indiriliyor"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(kayit));
+    }
+
+    void anahtarsizDerlemeGuncellemez()
+    {
+        if (*durnak::client::dagitim::kGuncellemeAnahtari) QSKIP("this build names an update key");
+        const QString kayit = klasor_.filePath("anahtarsiz.txt");
+        QVERIFY(!sahteKurulumYayinla(sunucu_->databasePath(), klasor_.filePath("anahtarsiz.sh"), kayit).isEmpty());
+        QList<int> cikislar;
+        QCOMPARE(sonunaKadar({}, cikislar), QStringLiteral("Güncelleme dosyası doğrulanamadı."));
+        QCOMPARE(cikislar, QList<int>{0});
+        QVERIFY(!QFile::exists(Tdosyaindir::HedefDosya()));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(kayit));
+    }
+
     void agHatasindaMesajVeBitis()
     {
-        Tdosyaindir p(nullptr, 3, QStringLiteral("http://127.0.0.1:%1/exe/DurnakOtoSetup.exe").arg(bosPort()));
+        Tdosyaindir p(nullptr, 3, QStringLiteral("http://127.0.0.1:%1/exe/DurnakOtoSetup.exe").arg(bosPort()),
+                      QString::fromStdString(durnak::protocol::makeSigningKeyPair().publicKeyHex));
         QList<int> cikislar;
         p.ProgramiBitir = [&](int kod) { cikislar << kod; };
         GorulenMesaj mesaj;
