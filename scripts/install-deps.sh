@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth imagemagick
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-yaml
   python3-aiosmtpd poppler-utils nginx-light
   dpkg-dev systemd curl
 )

@@ -10,6 +10,7 @@
 
 #include <soci/soci.h>
 
+#include "admin/api_key_commands.hpp"
 #include "admin/csv_import.hpp"
 #include "admin/seed.hpp"
 #include "admin/status.hpp"
@@ -293,7 +294,7 @@ int main(int argc, char* argv[])
         }
     }
     if (args.command == "help" || args.command.empty()) {
-        std::cout << kUsage << admin::webCommandsUsage();
+        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage();
         return args.command.empty() ? 2 : 0;
     }
     if (args.command == "this-machine-id") {
@@ -316,6 +317,8 @@ int main(int argc, char* argv[])
     try {
         if (args.command == "backup" || args.command == "restore") return backupCommand(dbPath, args);
         if (const int code = admin::runWebCommand(dbPath, args.command, args.options, args.positional); code >= 0)
+            return code;
+        if (const int code = admin::runApiKeyCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         return run(dbPath, args);
     } catch (const std::exception& e) {

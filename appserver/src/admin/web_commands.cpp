@@ -13,6 +13,7 @@
 
 #include <soci/soci.h>
 
+#include "admin/arguments.hpp"
 #include "auth/authenticator.hpp"
 #include "durnak/protocol/setup_signature.hpp"
 #include "methods/domain_support.hpp"
@@ -31,25 +32,6 @@ using server::db::text;
 
 // The setup program is held in memory to be served; a limit keeps a wrong file out.
 constexpr std::size_t kMaxSetupBytes = 512u * 1024 * 1024;
-
-long long number(const std::string& text, const char* what)
-{
-    std::size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size()) throw std::runtime_error(std::string(what) + " sayı olmalı: " + text);
-    return v;
-}
-
-std::string option(const std::map<std::string, std::string>& options, const std::string& name)
-{
-    auto it = options.find(name);
-    return it == options.end() ? std::string() : it->second;
-}
 
 void listRequests(soci::session& sql, bool all)
 {

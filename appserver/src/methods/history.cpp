@@ -7,6 +7,7 @@
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
 #include "domain/documents.hpp"
+#include "domain/order_status.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "methods/domain_support.hpp"
 #include "pdf/documents.hpp"
@@ -17,19 +18,6 @@ namespace {
 using protocol::Column;
 using protocol::FieldType;
 using protocol::Value;
-
-const char* statusName(std::int64_t status)
-{
-    switch (status) {
-    case 0: return "Alındı";
-    case 1: return "Onaylandı";
-    case 2: return "Parçalı Hazırlandı";
-    case 3: return "Sevk Edildi";
-    case 4: return "Hazırlandı";
-    case 5: return "Görüldü";
-    default: return "";
-    }
-}
 
 // --- previous orders ------------------------------------------------------------------
 
@@ -56,7 +44,8 @@ protocol::Table previousOrders(soci::session& sql, std::int32_t carino)
             w.integer(integer(r, 0)).integer(integer(r, 1)).real(domain::oleFromStored(text(r, 2))).text("TL").real(1);
             w.integer(integer(r, 3));
             for (std::size_t i = 4; i <= 8; ++i) w.text(text(r, i));
-            w.real(real(r, 9)).real(real(r, 10)).real(real(r, 11)).text(statusName(integer(r, 12))).text(text(r, 13));
+            w.real(real(r, 9)).real(real(r, 10)).real(real(r, 11));
+            w.text(domain::orderStatusName(integer(r, 12))).text(text(r, 13));
             w.text(text(r, 14)).text(text(r, 15));
         });
 }
@@ -135,7 +124,7 @@ protocol::TSiparisDipAyrinti orderFooter(soci::session& sql, std::int32_t orderI
         [&f](const soci::row& r) {
             using namespace db;
             f.FSizinMesaj = text(r, 0);
-            f.FDurumu = statusName(integer(r, 1));
+            f.FDurumu = domain::orderStatusName(integer(r, 1));
             f.FVeren = text(r, 2);
             f.FKargo = text(r, 3);
             f.FBizimMesaj = text(r, 4);

@@ -182,6 +182,16 @@ WebResponse Site::handle(const WebRequest& request)
     const std::string path = asciiLower(target->path);
     const bool read = request.method == "GET" || request.method == "HEAD";
 
+    if (target->path.starts_with(api::kApiRoot)) {
+        try {
+            return api_.handle(request, target->path, target->query);
+        } catch (const std::exception& e) {
+            logError("api " + request.method + " " + target->path + ": " + e.what());
+            return {500, "application/json; charset=utf-8",
+                    "{\"error\":{\"code\":\"server_error\",\"message\":\"Sunucu hatası.\"}}\n", {}};
+        }
+    }
+
     try {
         if (path == "/health") {
             if (!read) return {405, kText, "", {{"Allow", "GET, HEAD"}}};

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "api/erp_api.hpp"
+
 namespace durnak::server {
 class Store;
 }
@@ -23,6 +25,7 @@ struct WebRequest {
     std::string contentType;
     std::string body;
     std::string peer;  // the caller's address, IPv4 in dotted form where it is one
+    std::string authorization;  // the Authorization header as sent
 };
 
 struct WebResponse {
@@ -41,9 +44,10 @@ struct WebResponse {
 //   /exe/DurnakOtoSetup.exe the setup program the admin published
 //   /exe/DurnakOtoSetup.exe.sig  its detached Ed25519 signature (both carry X-Setup-Size)
 //   /formmailgonder.aspx    the new-user request form (GET shows it, POST stores it)
+//   /api/v1/...             the API of the dealer's business systems (api/erp_api.hpp)
 class Site {
 public:
-    explicit Site(Store& store, MetricsPage* metrics = nullptr) : store_(store), metrics_(metrics) {}
+    explicit Site(Store& store, MetricsPage* metrics = nullptr) : store_(store), metrics_(metrics), api_(store) {}
     WebResponse handle(const WebRequest& request);
 
 private:
@@ -64,6 +68,7 @@ private:
 
     Store& store_;
     MetricsPage* metrics_;
+    api::ErpApi api_;
     std::mutex cacheMutex_;
     std::unordered_map<std::int32_t, CachedPicture> pictureCache_;
     std::size_t cacheBytes_ = 0;

@@ -179,6 +179,7 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         request.contentType = std::string(req[http::field::content_type]);
         request.body = std::move(req.body());
         request.peer = peer;
+        request.authorization = std::string(req[http::field::authorization]);
         const bool head = req.method() == http::verb::head;
         const bool keepAlive = req.keep_alive();
         const unsigned version = req.version();

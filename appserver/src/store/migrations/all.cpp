@@ -14,6 +14,7 @@ Migration migration0022PasswordRequests();
 Migration migration0023OrderRetryKeys();
 Migration migration0030InvoiceDetail();
 Migration migration0031Ordering();
+Migration migration0032ApiKeys();
 
 const std::vector<Migration>& schemaMigrations()
 {
@@ -27,6 +28,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0023OrderRetryKeys(),
         migration0030InvoiceDetail(),
         migration0031Ordering(),
+        migration0032ApiKeys(),
     };
     return all;
 }
