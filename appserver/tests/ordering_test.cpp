@@ -302,8 +302,10 @@ TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
     sqlite3* handle = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(handle,
-                           "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys;"
-                           " DELETE FROM schema_version WHERE version = 31;",
+                           // Back to the schema before the index: its tables and those of every
+                           // later step go (the steps run again above the newest version stored).
+                           "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys; DROP TABLE api_keys;"
+                           " DELETE FROM schema_version WHERE version >= 31;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(handle);
