@@ -1,11 +1,13 @@
 // The API of the dealer's business systems through the real server and a real HTTP client
-// (libcurl): keys from durnak-admin, refusals, throttling and the orders feed.
+// (libcurl): keys from durnak-admin, refusals, throttling, the orders feed and the order
+// progress the ERP reports.
 
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -44,8 +46,10 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void*
     return size * count;
 }
 
-// GET of an API path; `authorization` is the whole header value (empty: none sent).
-ApiReply apiGet(std::uint16_t port, const std::string& path, const std::string& authorization)
+// One request to an API path; `authorization` is the whole header value (empty: none sent).
+ApiReply apiRequest(std::uint16_t port, const std::string& method, const std::string& path,
+                    const std::string& authorization, const std::string* body = nullptr,
+                    const std::string& idempotencyKey = "")
 {
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init failed");
@@ -53,6 +57,13 @@ ApiReply apiGet(std::uint16_t port, const std::string& path, const std::string& 
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
     curl_slist* headers = nullptr;
     if (!authorization.empty()) headers = curl_slist_append(headers, ("Authorization: " + authorization).c_str());
+    if (!idempotencyKey.empty()) headers = curl_slist_append(headers, ("Idempotency-Key: " + idempotencyKey).c_str());
+    if (body) {
+        headers = curl_slist_append(headers, "Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
@@ -69,6 +80,11 @@ ApiReply apiGet(std::uint16_t port, const std::string& path, const std::string& 
     reply.json = json::parse(reply.body, ec);
     if (ec) reply.json = nullptr;
     return reply;
+}
+
+ApiReply apiGet(std::uint16_t port, const std::string& path, const std::string& authorization)
+{
+    return apiRequest(port, "GET", path, authorization);
 }
 
 ApiReply apiGetWithKey(std::uint16_t port, const std::string& path, const std::string& key)
@@ -280,6 +296,237 @@ TEST(ErpApiOrders, OneOrderAndRefusedParameters)
         EXPECT_EQ(errorCode(reply), c.code) << c.name;
     }
     EXPECT_EQ(apiGetWithKey(port, "/api/v1/orders?limit=500", key).status, 200);
+}
+
+
+// The order the ERP reports on: one of two lines of 2 each, as addOrders makes them.
+struct ProgressOrder {
+    long long id = 0, firstLine = 0, secondLine = 0;
+    std::string path() const { return "/api/v1/orders/" + std::to_string(id) + "/progress"; }
+};
+
+ProgressOrder addProgressOrder(const std::string& db)
+{
+    addOrders(db, 1);
+    ProgressOrder order;
+    order.id = queryInt(db, "SELECT MAX(id) FROM orders");
+    order.firstLine = queryInt(db, "SELECT MIN(id) FROM order_lines WHERE order_id = " + std::to_string(order.id));
+    order.secondLine = queryInt(db, "SELECT MAX(id) FROM order_lines WHERE order_id = " + std::to_string(order.id));
+    return order;
+}
+
+ApiReply postProgress(std::uint16_t port, const std::string& key, const ProgressOrder& order, const std::string& body,
+                      const std::string& idempotencyKey = "")
+{
+    return apiRequest(port, "POST", order.path(), "Bearer " + key, &body, idempotencyKey);
+}
+
+std::string lineReport(long long line, const std::string& quantities)
+{
+    return "{\"lineId\":" + std::to_string(line) + "," + quantities + "}";
+}
+
+// Delivered and open quantity of an order line in the open balances the desktop client reads;
+// nullopt when the line is not among them.
+std::optional<std::pair<double, double>> openBalance(std::uint16_t port, long long line)
+{
+    auto balances = callMethod(port, "BakiyelerVer2", {protocol::Value(kDemoCustomer)}).back().takeTable();
+    const int lineColumn = balances.columnIndex("STOKHAR_NO");
+    const int delivered = balances.columnIndex("TESLIMEDILEN");
+    const int open = balances.columnIndex("KALAN");
+    EXPECT_TRUE(lineColumn >= 0 && delivered >= 0 && open >= 0);
+    for (std::size_t r = 0; r < balances.rowCount(); ++r)
+        if (balances.intAt(r, lineColumn) == line)
+            return std::pair{balances.realAt(r, delivered), balances.realAt(r, open)};
+    return std::nullopt;
+}
+
+std::unique_ptr<TestClient> pushChannel(std::uint16_t port)
+{
+    auto client = std::make_unique<TestClient>(port);
+    client->hello();
+    client->send({{"op", "register"}, {"channel", "DurnakOto"}, {"managerId", "DurnakOtoId"}, {"callback", "DurnakOto"}});
+    client->expect(protocol::op::Ack);
+    return client;
+}
+
+TEST(ErpApiProgress, MovesAnOrderThroughItsStatesAndTheBalancesFollow)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "erp", "orders:read,orders:write");
+    const auto order = addProgressOrder(server.db);
+    auto channel = pushChannel(server.port());
+    const std::string statusOf = "SELECT status FROM orders WHERE id = " + std::to_string(order.id);
+
+    const std::pair<const char*, int> states[] = {
+        {"Onaylandı", 1}, {"Görüldü", 5}, {"Parçalı Hazırlandı", 2}, {"Hazırlandı", 4}};
+    for (const auto& [name, stored] : states) {
+        const auto reply = postProgress(port, key, order, std::string("{\"status\":\"") + name + "\"}");
+        ASSERT_EQ(reply.status, 200) << name << ": " << reply.body;
+        EXPECT_EQ(reply.json.at("statusName").as_string(), name);
+        EXPECT_EQ(queryInt(server.db, statusOf), stored) << name;
+        // The running clients reload what they show.
+        const auto notify = channel->expect(protocol::op::Notify);
+        EXPECT_NE(boost::json::serialize(notify.json.at("payload")).find("siparis"), std::string::npos) << name;
+        channel->send({{"op", "ack"}, {"value", true}});
+    }
+    // By number too.
+    ASSERT_EQ(postProgress(port, key, order, "{\"status\":1}").status, 200);
+    EXPECT_EQ(queryInt(server.db, statusOf), 1);
+    channel->expect(protocol::op::Notify);
+    channel->send({{"op", "ack"}, {"value", true}});
+
+    // One of two delivered on the first line, the second line cancelled whole.
+    const std::string partial = "{\"status\":\"Parçalı Hazırlandı\",\"lines\":[" +
+                                lineReport(order.firstLine, "\"deliveredQty\":1") + "," +
+                                lineReport(order.secondLine, "\"cancelledQty\":2") + "]}";
+    const auto first = postProgress(port, key, order, partial);
+    ASSERT_EQ(first.status, 200) << first.body;
+    const auto& lines = first.json.at("lines").as_array();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("deliveredQty").to_number<double>(), 1);
+    EXPECT_EQ(lines[0].at("balanceQty").to_number<double>(), 1);
+    EXPECT_EQ(lines[1].at("balanceQty").to_number<double>(), 0);
+    const auto firstBalance = openBalance(server.port(), order.firstLine);
+    ASSERT_TRUE(firstBalance);
+    EXPECT_EQ(firstBalance->first, 1);
+    EXPECT_EQ(firstBalance->second, 1);
+    EXPECT_FALSE(openBalance(server.port(), order.secondLine)) << "a cancelled line is still open";
+
+    // The same report again leaves the same state; a later one keeps what it does not name.
+    const auto again = postProgress(port, key, order, partial);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.json, first.json);
+    ASSERT_EQ(postProgress(port, key, order, "{\"lines\":[" + lineReport(order.firstLine, "\"deliveredQty\":2") + "]}")
+                  .status,
+              200);
+    EXPECT_FALSE(openBalance(server.port(), order.firstLine)) << "fully delivered but still open";
+    EXPECT_EQ(queryInt(server.db, "SELECT ROUND(balance_qty * 1000) FROM order_lines WHERE id = " +
+                                      std::to_string(order.secondLine)),
+              0);
+    EXPECT_EQ(queryInt(server.db, statusOf), 2);
+}
+
+TEST(ErpApiProgress, AnIdempotencyKeyReplaysTheFirstAnswer)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "erp", "orders:write");
+    const std::string other = createKey(server.db, "erp2", "orders:write");
+    const auto order = addProgressOrder(server.db);
+    const std::string deliveredOf =
+        "SELECT ROUND(delivered_qty * 1000) FROM order_lines WHERE id = " + std::to_string(order.firstLine);
+    const std::string one = "{\"lines\":[" + lineReport(order.firstLine, "\"deliveredQty\":1") + "]}";
+    const std::string two = "{\"lines\":[" + lineReport(order.firstLine, "\"deliveredQty\":2") + "]}";
+
+    const auto first = postProgress(port, key, order, one, "teslimat-1");
+    ASSERT_EQ(first.status, 200) << first.body;
+    ASSERT_EQ(postProgress(port, key, order, two).status, 200);
+    EXPECT_EQ(queryInt(server.db, deliveredOf), 2000);
+
+    // A retry of the first request answers as the first time and does not write again.
+    const auto replay = postProgress(port, key, order, one, "teslimat-1");
+    EXPECT_EQ(replay.status, 200);
+    EXPECT_EQ(replay.body, first.body);
+    EXPECT_EQ(queryInt(server.db, deliveredOf), 2000);
+
+    const auto reused = postProgress(port, key, order, two, "teslimat-1");
+    EXPECT_EQ(reused.status, 422);
+    EXPECT_EQ(errorCode(reused), "idempotency_key_reused");
+    // Refusals are answers too: the same refused request under its key is refused the same way.
+    const std::string tooMuch = "{\"lines\":[" + lineReport(order.firstLine, "\"deliveredQty\":3") + "]}";
+    const auto refused = postProgress(port, key, order, tooMuch, "teslimat-2");
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(postProgress(port, key, order, tooMuch, "teslimat-2").body, refused.body);
+
+    // Keys belong to their API key: another caller's same key is a request of its own.
+    ASSERT_EQ(postProgress(port, other, order, one, "teslimat-1").status, 200);
+    EXPECT_EQ(queryInt(server.db, deliveredOf), 1000);
+    const auto tooLong = postProgress(port, key, order, one, std::string(201, 'k'));
+    EXPECT_EQ(tooLong.status, 400);
+    EXPECT_EQ(errorCode(tooLong), "invalid_idempotency_key");
+}
+
+TEST(ErpApiProgress, RefusedReportsChangeNothing)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "erp", "orders:read,orders:write");
+    const std::string reader = createKey(server.db, "okuyucu", "orders:read");
+    const auto order = addProgressOrder(server.db);
+    const auto elsewhere = addProgressOrder(server.db);
+    const auto line = [](long long id, const std::string& quantities) {
+        return "{\"lines\":[" + lineReport(id, quantities) + "]}";
+    };
+    const std::string id = std::to_string(order.id);
+    const std::string state = "SELECT (SELECT status FROM orders WHERE id = " + id + ") * 100000000 +"
+                              " (SELECT ROUND(SUM(delivered_qty) * 10000000) + ROUND(SUM(balance_qty) * 1000)"
+                              " FROM order_lines WHERE order_id = " + id + ")";
+    const long long before = queryInt(server.db, state);
+
+    struct Case {
+        const char* name;
+        std::string body;
+        long status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"unknown state", "{\"status\":\"Kayboldu\"}", 422, "unknown_status"},
+        {"state number out of range", "{\"status\":9}", 422, "unknown_status"},
+        {"delivered beyond ordered", line(order.firstLine, "\"deliveredQty\":3"), 422, "quantity_exceeds_ordered"},
+        {"delivered and cancelled beyond ordered", line(order.firstLine, "\"deliveredQty\":1,\"cancelledQty\":1.5"),
+         422, "quantity_exceeds_ordered"},
+        {"negative quantity", line(order.firstLine, "\"cancelledQty\":-1"), 422, "invalid_quantity"},
+        {"quantity as text", line(order.firstLine, "\"deliveredQty\":\"1\""), 422, "invalid_quantity"},
+        {"line of another order", line(elsewhere.firstLine, "\"deliveredQty\":1"), 422, "unknown_line"},
+        {"no such line", line(999999999, "\"deliveredQty\":1"), 422, "unknown_line"},
+        {"line twice", "{\"lines\":[" + lineReport(order.firstLine, "\"deliveredQty\":1") + "," +
+                           lineReport(order.firstLine, "\"deliveredQty\":2") + "]}",
+         422, "duplicate_line"},
+        // A good line before a bad one is not stored either.
+        {"good line then bad", "{\"status\":1,\"lines\":[" + lineReport(order.firstLine, "\"deliveredQty\":1") + "," +
+                                   lineReport(order.secondLine, "\"deliveredQty\":5") + "]}",
+         422, "quantity_exceeds_ordered"},
+        {"line without id", "{\"lines\":[{\"deliveredQty\":1}]}", 400, "invalid_line_id"},
+        {"lines not a list", "{\"lines\":{}}", 400, "invalid_lines"},
+        {"unknown field", "{\"status\":1,\"durum\":1}", 400, "unknown_field"},
+        {"nothing reported", "{}", 400, "empty_progress"},
+        {"not JSON", "status=1", 400, "invalid_json"},
+        {"JSON but no object", "[1]", 400, "invalid_json"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = postProgress(port, key, order, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+        EXPECT_EQ(errorCode(reply), c.code) << c.name;
+        EXPECT_EQ(queryInt(server.db, state), before) << c.name;
+    }
+
+    const std::string body = "{\"status\":1}";
+    struct PathCase {
+        const char* name;
+        std::string method, path, key;
+        long status;
+        const char* code;
+    };
+    const PathCase paths[] = {
+        {"no such order", "POST", "/api/v1/orders/999999999/progress", key, 404, "order_not_found"},
+        {"order id not a number", "POST", "/api/v1/orders/x/progress", key, 400, "invalid_id"},
+        {"read-only key", "POST", order.path(), reader, 403, "insufficient_scope"},
+        {"read instead of write", "GET", order.path(), key, 405, "method_not_allowed"},
+    };
+    for (const auto& c : paths) {
+        const auto reply = apiRequest(port, c.method, c.path, "Bearer " + c.key, c.method == "GET" ? nullptr : &body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+        EXPECT_EQ(errorCode(reply), c.code) << c.name;
+    }
+
+    // A body past the limit is refused before it is read whole, still as a JSON error.
+    const std::string huge = "{\"status\":1,\"lines\":[" + std::string(200 * 1024, ' ') + "]}";
+    const auto tooLarge = postProgress(port, key, order, huge);
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(errorCode(tooLarge), "body_too_large");
+    EXPECT_EQ(queryInt(server.db, state), before);
 }
 
 } // namespace

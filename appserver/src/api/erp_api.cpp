@@ -3,12 +3,16 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <variant>
 
 #include <boost/json/serialize.hpp>
 #include <soci/soci.h>
 
 #include "api/api_keys.hpp"
+#include "api/idempotency.hpp"
+#include "api/order_progress.hpp"
 #include "api/orders_feed.hpp"
+#include "methods/domain_support.hpp"
 #include "store/store.hpp"
 #include "web/http_util.hpp"
 #include "web/site.hpp"
@@ -93,9 +97,26 @@ WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& pa
     throttle_.record(sql, "", address, true, now);
 
     const std::string_view route = std::string_view(path).substr(std::string_view(kApiRoot).size());
+    constexpr std::string_view kOrders = "orders/", kProgress = "/progress";
     const bool ordersList = route == "orders";
-    const bool oneOrder = route.starts_with("orders/");
-    if (!ordersList && !oneOrder) return error(404, "not_found", "Böyle bir API adresi yok.");
+    const bool progress = route.starts_with(kOrders) && route.ends_with(kProgress) &&
+                          route.size() > kOrders.size() + kProgress.size();
+    const bool oneOrder = route.starts_with(kOrders) && !progress;
+    if (!ordersList && !oneOrder && !progress) return error(404, "not_found", "Böyle bir API adresi yok.");
+
+    if (progress) {
+        if (request.method != "POST") {
+            auto answer = error(405, "method_not_allowed", "Bu adres yalnızca POST ile kullanılır.");
+            answer.headers.emplace_back("Allow", "POST");
+            return answer;
+        }
+        if (!caller->scopes.contains("orders:write"))
+            return error(403, "insufficient_scope", "Bu anahtarın siparişleri güncelleme yetkisi (orders:write) yok.");
+        const auto id = wholeNumber(route.substr(kOrders.size(), route.size() - kOrders.size() - kProgress.size()));
+        if (!id || *id == 0) return error(400, "invalid_id", "Sipariş numarası pozitif bir tam sayı olmalı.");
+        return orderProgress(sql, caller->keyId, request, path, *id);
+    }
+
     if (request.method != "GET" && request.method != "HEAD") {
         auto answer = error(405, "method_not_allowed", "Bu adres yalnızca GET ile kullanılır.");
         answer.headers.emplace_back("Allow", "GET, HEAD");
@@ -105,7 +126,7 @@ WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& pa
         return error(403, "insufficient_scope", "Bu anahtarın siparişleri okuma yetkisi (orders:read) yok.");
 
     if (oneOrder) {
-        const auto id = wholeNumber(route.substr(std::string_view("orders/").size()));
+        const auto id = wholeNumber(route.substr(kOrders.size()));
         if (!id || *id == 0) return error(400, "invalid_id", "Sipariş numarası pozitif bir tam sayı olmalı.");
         auto order = orderById(sql, *id);
         if (!order) return error(404, "order_not_found", "Bu numarada sipariş yok.");
@@ -131,6 +152,35 @@ WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& pa
     return jsonResponse(200, json::object{{"orders", std::move(page.orders)},
                                           {"cursor", std::to_string(page.lastId)},
                                           {"hasMore", page.hasMore}});
+}
+
+WebResponse ErpApi::orderProgress(soci::session& sql, long long keyId, const web::WebRequest& request,
+                                  const std::string& path, std::int64_t orderId)
+{
+    const std::string& key = request.idempotencyKey;
+    if (key.size() > kMaxIdempotencyKey)
+        return error(400, "invalid_idempotency_key",
+                     "Idempotency-Key en çok " + std::to_string(kMaxIdempotencyKey) + " karakter olabilir.");
+    const std::string asked = request.method + " " + path + "\n" + request.body;
+    db::WriteTransaction tx(sql);
+    if (!key.empty()) {
+        if (const auto stored = storedAnswer(sql, keyId, key, asked)) {
+            if (!stored->sameRequest)
+                return error(422, "idempotency_key_reused",
+                             "Bu Idempotency-Key başka bir istek için kullanılmış; yeni istek için yeni bir anahtar verin.");
+            WebResponse replay{stored->status, kJson, stored->body, {{"Cache-Control", "no-store"}}};
+            replay.headers.emplace_back("Idempotent-Replayed", "true");
+            return replay;
+        }
+    }
+    auto outcome = applyOrderProgress(sql, orderId, request.body);
+    WebResponse answer = std::holds_alternative<Refusal>(outcome)
+                             ? error(std::get<Refusal>(outcome).status, std::get<Refusal>(outcome).code.c_str(),
+                                     std::get<Refusal>(outcome).message)
+                             : jsonResponse(200, std::get<json::object>(outcome));
+    if (!key.empty()) storeAnswer(sql, keyId, key, asked, answer.status, answer.body);
+    tx.commit();
+    return answer;
 }
 
 } // namespace durnak::server::api

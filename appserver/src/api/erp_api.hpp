@@ -6,14 +6,21 @@
 // checks are throttled per address with the sign-in rules, on counters of their own.
 //   GET /api/v1/orders?after=CURSOR&limit=N   orders after the cursor (orders:read)
 //   GET /api/v1/orders/{id}                   one order (orders:read)
+//   POST /api/v1/orders/{id}/progress         the ERP's state and quantities (orders:write,
+//                                             api/order_progress.hpp; Idempotency-Key honoured)
 // docs/api.yaml is the contract.
 
+#include <cstdint>
 #include <string>
 
 #include "auth/throttle.hpp"
 
 namespace durnak::server {
 class Store;
+}
+
+namespace soci {
+class session;
 }
 
 namespace durnak::server::web {
@@ -33,6 +40,9 @@ public:
     web::WebResponse handle(const web::WebRequest& request, const std::string& path, const std::string& query);
 
 private:
+    web::WebResponse orderProgress(soci::session& sql, long long keyId, const web::WebRequest& request,
+                                   const std::string& path, std::int64_t orderId);
+
     Store& store_;
     auth::SignInThrottle throttle_;
 };

@@ -26,6 +26,7 @@ struct WebRequest {
     std::string body;
     std::string peer;  // the caller's address, IPv4 in dotted form where it is one
     std::string authorization;  // the Authorization header as sent
+    std::string idempotencyKey;  // the Idempotency-Key header as sent
 };
 
 struct WebResponse {

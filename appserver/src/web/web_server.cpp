@@ -12,6 +12,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include "api/erp_api.hpp"
 #include "log.hpp"
 
 namespace durnak::server::web {
@@ -153,6 +154,11 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
             if (status) {
                 WebResponse answer{status, "text/plain; charset=utf-8",
                                    status == 413 ? "İstek gövdesi çok büyük.\n" : "Geçersiz istek.\n", {}};
+                // The API's callers read errors as JSON, whatever the error.
+                if (status == 413 && std::string_view(parser.get().target()).starts_with(api::kApiRoot))
+                    answer = {413, "application/json; charset=utf-8",
+                              "{\"error\":{\"code\":\"body_too_large\",\"message\":\"İstek gövdesi çok büyük.\"}}\n",
+                              {}};
                 auto res = toBeast(std::move(answer), 11, false, false);
                 stream.expires_after(std::chrono::seconds(5));
                 co_await http::async_write(stream, res, kNoThrow);
@@ -180,6 +186,7 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         request.body = std::move(req.body());
         request.peer = peer;
         request.authorization = std::string(req[http::field::authorization]);
+        request.idempotencyKey = std::string(req["Idempotency-Key"]);
         const bool head = req.method() == http::verb::head;
         const bool keepAlive = req.keep_alive();
         const unsigned version = req.version();

@@ -15,6 +15,7 @@ Migration migration0023OrderRetryKeys();
 Migration migration0030InvoiceDetail();
 Migration migration0031Ordering();
 Migration migration0032ApiKeys();
+Migration migration0033ApiIdempotency();
 
 const std::vector<Migration>& schemaMigrations()
 {
@@ -29,6 +30,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0030InvoiceDetail(),
         migration0031Ordering(),
         migration0032ApiKeys(),
+        migration0033ApiIdempotency(),
     };
     return all;
 }
