@@ -430,7 +430,7 @@ std::size_t estimatedJsonSize(const Table& t)
     return t.memoryBytes() + t.rowCount() * t.columnCount() * 8 + 256;
 }
 
-std::string encodeValues(std::string_view head, const std::vector<Value>& values)
+void encodeValues(std::string& out, std::string_view head, const std::vector<Value>& values)
 {
     std::size_t estimate = head.size() + 64;
     for (const auto& v : values) {
@@ -438,7 +438,6 @@ std::string encodeValues(std::string_view head, const std::vector<Value>& values
         else if (const auto* p = std::get_if<DataPacket>(&v.storage())) estimate += estimatedJsonSize(p->table);
     }
     // The envelope is written behind a header placeholder that gets its length at the end.
-    std::string out;
     out.reserve(estimate);
     out.assign(kFrameHeaderSize, '\0');
     out.append(head);
@@ -458,7 +457,6 @@ std::string encodeValues(std::string_view head, const std::vector<Value>& values
     for (std::size_t i = 0; i < kFrameHeaderSize; ++i)
         out[i] = static_cast<char>(length >> (8 * (kFrameHeaderSize - 1 - i)));
     for (const auto& a : attachments) appendFrame(out, a);
-    return out;
 }
 
 std::vector<Value> valuesFromEnvelope(Envelope& e, std::string_view key)
@@ -494,12 +492,21 @@ std::string encodeCall(std::string_view command, const std::vector<Value>& param
         detail::writeJsonString(head, retryKey);
     }
     head.append(",\"params\":[");
-    return encodeValues(head, params);
+    std::string out;
+    encodeValues(out, head, params);
+    return out;
 }
 
 std::string encodeResult(const std::vector<Value>& values)
 {
-    return encodeValues("{\"op\":\"result\",\"values\":[", values);
+    std::string out;
+    encodeResult(values, out);
+    return out;
+}
+
+void encodeResult(const std::vector<Value>& values, std::string& out)
+{
+    encodeValues(out, "{\"op\":\"result\",\"values\":[", values);
 }
 
 std::string encodeError(std::string_view message)
