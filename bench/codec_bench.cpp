@@ -46,6 +46,18 @@ void BM_Encode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded().size()));
 }
 
+// As a connection that keeps its send buffer answers: the buffer's pages are already there.
+void BM_EncodeReused(benchmark::State& state)
+{
+    const std::vector<protocol::Value> values{protocol::DataPacket{stockTable()}};
+    std::string bytes;
+    for (auto _ : state) {
+        protocol::encodeResult(values, bytes);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded().size()));
+}
+
 void BM_Decode(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -61,5 +73,6 @@ void BM_Decode(benchmark::State& state)
 
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

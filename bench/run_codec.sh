@@ -11,6 +11,6 @@ runs = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.
         if b.get("aggregate_name") == "median"}
 base = runs["BM_BareJsonParse"]
 print(f"bare Boost.JSON parse: {base:.1f} ms (baseline)")
-for name in ("BM_Encode", "BM_Decode"):
-    print(f"{name[3:].lower():>6}: {runs[name]:.1f} ms = {runs[name] / base:.2f}x the bare parse")
+for name in ("BM_Encode", "BM_EncodeReused", "BM_Decode"):
+    print(f"{name[3:].lower():>13}: {runs[name]:.1f} ms = {runs[name] / base:.2f}x the bare parse")
 PY

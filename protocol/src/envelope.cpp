@@ -16,15 +16,15 @@ namespace {
 
 constexpr std::string_view kHex = "0123456789abcdef";
 
-std::string toHex(std::string_view bytes)
+// Two hex digits per byte, written at `p` (room for bytes.size() * 2); returns the end.
+char* writeHex(char* p, std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 15];
     }
-    return out;
+    return p;
 }
 
 int hexDigit(char c)
@@ -73,6 +73,53 @@ CellReader cellReaderFor(FieldType type)
     }
 }
 
+// The most bytes writeCell may write for a cell.
+std::size_t cellTextMax(CellReader kind, const Table::ColumnView& v, std::size_t row)
+{
+    if (v.isNull(row)) return 4;
+    switch (kind) {
+    case CellReader::Int16:
+    case CellReader::Int32:
+    case CellReader::Int64: return detail::kJsonIntMax;
+    case CellReader::Decimal: return kDecimalTextMax + 2;
+    case CellReader::Real: return detail::kJsonDoubleMax;
+    case CellReader::Flag: return 5;
+    case CellReader::Text: return detail::jsonStringMax(v.text(row).size());
+    case CellReader::Blob: return v.text(row).size() * 2 + 2;
+    }
+    return 0;
+}
+
+char* writeChars(char* p, std::string_view s)
+{
+    for (const char c : s) *p++ = c;
+    return p;
+}
+
+char* writeCell(char* p, CellReader kind, const Table::ColumnView& v, std::size_t row)
+{
+    if (v.isNull(row)) return writeChars(p, "null");
+    switch (kind) {
+    case CellReader::Int16:
+    case CellReader::Int32:
+    case CellReader::Int64: return detail::writeJsonInt(p, v.ints[row]);
+    case CellReader::Decimal:
+        *p++ = '"';
+        p = writeDecimal(p, v.ints[row]);
+        *p++ = '"';
+        return p;
+    case CellReader::Real: return detail::writeJsonDouble(p, v.reals[row]);
+    case CellReader::Flag: return writeChars(p, v.flags[row] ? "true" : "false");
+    case CellReader::Text: return detail::writeJsonString(p, v.text(row));
+    case CellReader::Blob:
+        *p++ = '"';
+        p = writeHex(p, v.text(row));
+        *p++ = '"';
+        return p;
+    }
+    return p;
+}
+
 void writeTable(std::string& out, const Table& t)
 {
     out.append("{\"columns\":[");
@@ -94,33 +141,25 @@ void writeTable(std::string& out, const Table& t)
         views.push_back(t.columnView(c));
         kinds.push_back(cellReaderFor(t.columns()[c].type));
     }
+    // Each row gets room for its worst case once; the cells are then written unchecked.
+    detail::StringRoom room(out);
     for (std::size_t r = 0; r < t.rowCount(); ++r) {
-        out.append(r ? ",[" : "[");
+        std::size_t bound = views.size() + 3;  // separators and brackets
+        for (std::size_t c = 0; c < views.size(); ++c) bound += cellTextMax(kinds[c], views[c], r);
+        char* p = room.room(bound);
+        if (r) *p++ = ',';
+        *p++ = '[';
         for (std::size_t c = 0; c < views.size(); ++c) {
-            if (c) out.push_back(',');
-            const Table::ColumnView& v = views[c];
-            if (v.isNull(r)) {
-                out.append("null");
-                continue;
-            }
-            switch (kinds[c]) {
-            case CellReader::Int16:
-            case CellReader::Int32:
-            case CellReader::Int64: detail::writeJsonInt(out, v.ints[r]); break;
-            case CellReader::Decimal:
-                out.push_back('"');
-                out.append(formatDecimal(v.ints[r]));
-                out.push_back('"');
-                break;
-            case CellReader::Real: detail::writeJsonDouble(out, v.reals[r]); break;
-            case CellReader::Flag: out.append(v.flags[r] ? "true" : "false"); break;
-            case CellReader::Text: detail::writeJsonString(out, v.text(r)); break;
-            case CellReader::Blob: detail::writeJsonString(out, toHex(v.text(r))); break;
-            }
+            if (c) *p++ = ',';
+            p = writeCell(p, kinds[c], views[c], r);
         }
-        out.push_back(']');
+        *p++ = ']';
+        room.commit(p);
     }
-    out.append("]}");
+    char* p = room.room(2);
+    *p++ = ']';
+    *p++ = '}';
+    room.commit(p);
 }
 
 // The document form of a table, for callers that want one; messages write tables as text.
@@ -391,7 +430,7 @@ std::size_t estimatedJsonSize(const Table& t)
     return t.memoryBytes() + t.rowCount() * t.columnCount() * 8 + 256;
 }
 
-std::string encodeValues(std::string_view head, const std::vector<Value>& values)
+void encodeValues(std::string& out, std::string_view head, const std::vector<Value>& values)
 {
     std::size_t estimate = head.size() + 64;
     for (const auto& v : values) {
@@ -399,7 +438,6 @@ std::string encodeValues(std::string_view head, const std::vector<Value>& values
         else if (const auto* p = std::get_if<DataPacket>(&v.storage())) estimate += estimatedJsonSize(p->table);
     }
     // The envelope is written behind a header placeholder that gets its length at the end.
-    std::string out;
     out.reserve(estimate);
     out.assign(kFrameHeaderSize, '\0');
     out.append(head);
@@ -419,7 +457,6 @@ std::string encodeValues(std::string_view head, const std::vector<Value>& values
     for (std::size_t i = 0; i < kFrameHeaderSize; ++i)
         out[i] = static_cast<char>(length >> (8 * (kFrameHeaderSize - 1 - i)));
     for (const auto& a : attachments) appendFrame(out, a);
-    return out;
 }
 
 std::vector<Value> valuesFromEnvelope(Envelope& e, std::string_view key)
@@ -455,12 +492,21 @@ std::string encodeCall(std::string_view command, const std::vector<Value>& param
         detail::writeJsonString(head, retryKey);
     }
     head.append(",\"params\":[");
-    return encodeValues(head, params);
+    std::string out;
+    encodeValues(out, head, params);
+    return out;
 }
 
 std::string encodeResult(const std::vector<Value>& values)
 {
-    return encodeValues("{\"op\":\"result\",\"values\":[", values);
+    std::string out;
+    encodeResult(values, out);
+    return out;
+}
+
+void encodeResult(const std::vector<Value>& values, std::string& out)
+{
+    encodeValues(out, "{\"op\":\"result\",\"values\":[", values);
 }
 
 std::string encodeError(std::string_view message)

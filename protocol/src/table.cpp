@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -122,23 +123,29 @@ std::int64_t parseDecimal(std::string_view text)
     return negative ? static_cast<std::int64_t>(std::uint64_t(0) - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-std::string formatDecimal(std::int64_t scaled)
+char* writeDecimal(char* out, std::int64_t scaled)
 {
     const bool negative = scaled < 0;
     // Work in unsigned so the most negative value does not overflow.
     const std::uint64_t magnitude =
         negative ? std::uint64_t(0) - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-    std::string out = negative ? "-" : "";
-    out += std::to_string(magnitude / kDecimalScale);
+    if (negative) *out++ = '-';
+    out = std::to_chars(out, out + kDecimalTextMax, magnitude / kDecimalScale).ptr;
     std::uint64_t fraction = magnitude % kDecimalScale;
     if (fraction != 0) {
-        std::string f = std::to_string(fraction);
-        f.insert(0, 4 - f.size(), '0');
-        while (!f.empty() && f.back() == '0') f.pop_back();
-        out += '.';
-        out += f;
+        *out++ = '.';
+        for (std::uint64_t unit = kDecimalScale / 10; fraction != 0; unit /= 10) {
+            *out++ = static_cast<char>('0' + fraction / unit);
+            fraction %= unit;
+        }
     }
     return out;
+}
+
+std::string formatDecimal(std::int64_t scaled)
+{
+    char buf[kDecimalTextMax];
+    return std::string(buf, writeDecimal(buf, scaled));
 }
 
 Table::Table(std::vector<Column> columns) : columns_(std::move(columns))

@@ -55,6 +55,9 @@ std::string encodeEnvelope(const boost::json::object& envelope, const std::vecto
 // outcome instead of doing the work again. Empty: no key is sent.
 std::string encodeCall(std::string_view command, const std::vector<Value>& params, std::string_view retryKey = {});
 std::string encodeResult(const std::vector<Value>& values);
+// The same bytes written over `out`, whose buffer is kept: a caller that answers many calls
+// reuses one string and does not pay for a fresh buffer's pages each time.
+void encodeResult(const std::vector<Value>& values, std::string& out);
 std::string encodeError(std::string_view message);
 
 struct CallRequest {

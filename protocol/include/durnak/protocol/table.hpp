@@ -40,6 +40,9 @@ constexpr std::int64_t kDecimalScale = 10000;
 std::int64_t parseDecimal(std::string_view text);
 // 125000 -> "12.5" (no trailing zeros, "." decimal point, no grouping).
 std::string formatDecimal(std::int64_t scaled);
+// The same text written at `out`, which has room for kDecimalTextMax bytes; returns its end.
+constexpr std::size_t kDecimalTextMax = 21;  // "-922337203685477.5808"
+char* writeDecimal(char* out, std::int64_t scaled);
 
 struct Column {
     std::string name;
