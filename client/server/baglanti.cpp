@@ -282,6 +282,25 @@ void TBaglanti::Open()
 
     try {
         gonder(protocol::encodeEnvelope(selamMesaji));
+    } catch (const std::exception& e) {
+        Close();
+        throw EBaglantiHatasi(std::string(e.what()));
+    }
+    linkOturumu_ = selam.token;
+    if (!selam.token.isEmpty()) {
+        // The session is known: the first call goes out right behind the hello and the
+        // welcome is read before its answer, one round trip instead of two.
+        karsilamaBekleniyor_ = true;
+        acik_ = true;
+        return;
+    }
+    karsilamaOku(karsilamaSuresi);
+    acik_ = true;
+}
+
+void TBaglanti::karsilamaOku(std::chrono::milliseconds karsilamaSuresi)
+{
+    try {
         protocol::Envelope yanit = mesajOku(karsilamaSuresi);
         if (yanit.op() == protocol::op::Error) {
             // The server's own text says why it refused (bad token, wrong version, ...).
@@ -295,7 +314,6 @@ void TBaglanti::Open()
             throw EBaglantiHatasi("Sunucu beklenmeyen bir yanıt verdi: \"" + std::string(yanit.op()) + "\"");
         // Credentials that opened a session: later connections present its token instead.
         const std::string_view yeniAnahtar = yanit.optionalString("token");
-        linkOturumu_ = selam.token;
         if (!yeniAnahtar.empty()) {
             linkOturumu_ = QString::fromUtf8(yeniAnahtar.data(), static_cast<qsizetype>(yeniAnahtar.size()));
             std::lock_guard lock(oturum_->kilit);
@@ -310,12 +328,12 @@ void TBaglanti::Open()
         Close();
         throw EBaglantiHatasi(std::string(e.what()));
     }
-    acik_ = true;
 }
 
 void TBaglanti::Close()
 {
     acik_ = false;
+    karsilamaBekleniyor_ = false;
     linkOturumu_.clear();
     havuzdan_ = false;
     if (soket_) {
@@ -336,6 +354,10 @@ std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std:
     try {
         try {
             gonder(istek);
+            if (karsilamaBekleniyor_) {
+                karsilamaBekleniyor_ = false;
+                karsilamaOku(WelcomeTimeout());
+            }
             yanit = mesajOku(CommunicationTimeout());
         } catch (const EBaglantiHatasi&) {
             // A kept link may have been closed by the server just as the call left. A call
@@ -344,6 +366,10 @@ std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std:
             if (!tutulmus || yenidenDenemeAnahtari.empty()) throw;
             Open();
             gonder(istek);
+            if (karsilamaBekleniyor_) {
+                karsilamaBekleniyor_ = false;
+                karsilamaOku(WelcomeTimeout());
+            }
             yanit = mesajOku(CommunicationTimeout());
         }
     } catch (const protocol::ProtocolError&) {
@@ -458,7 +484,7 @@ bool TBaglanti::HavuzdanAl()
 
 void TBaglanti::HavuzaBirak()
 {
-    const bool saglam = Connected() && !linkOturumu_.isEmpty() && okuyucu_.idle() && soket_ &&
+    const bool saglam = Connected() && !karsilamaBekleniyor_ && !linkOturumu_.isEmpty() && okuyucu_.idle() && soket_ &&
                         soket_->state() == QAbstractSocket::ConnectedState && soket_->bytesAvailable() == 0 &&
                         soket_->bytesToWrite() == 0;
     if (!saglam) {

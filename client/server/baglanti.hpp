@@ -153,6 +153,8 @@ private:
     protocol::Envelope mesajOku(std::chrono::milliseconds sure);
     [[noreturn]] void baglantiKoptu(const QString& neden);
     QString havuzAnahtari(const QString& oturum) const;
+    // Reads and applies the welcome; closes the link and throws EBaglantiHatasi on a refusal.
+    void karsilamaOku(std::chrono::milliseconds sure);
 
     mutable std::mutex kilit_;  // guards the fields below that a clone reads
     QString baglantiAdi_ = QStringLiteral("DataSnapCONNECTION");
@@ -168,7 +170,8 @@ private:
     protocol::MessageReader okuyucu_;
     std::atomic<bool> acik_{false};
     QString linkOturumu_;     // the session the open link's hello is under, empty for none
-    bool havuzdan_ = false;  // the open link was kept from an earlier frame
+    bool havuzdan_ = false;
+    bool karsilamaBekleniyor_ = false;  // the hello went out with a token; its welcome is still unread  // the open link was kept from an earlier frame
 };
 
 // The one message BaglantiAc shows, as the shell's message dialog takes it:
