@@ -6,6 +6,7 @@
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <boost/json/object.hpp>
 
@@ -281,6 +282,25 @@ void TBaglanti::Open()
 
     try {
         gonder(protocol::encodeEnvelope(selamMesaji));
+    } catch (const std::exception& e) {
+        Close();
+        throw EBaglantiHatasi(std::string(e.what()));
+    }
+    linkOturumu_ = selam.token;
+    if (!selam.token.isEmpty()) {
+        // The session is known: the first call goes out right behind the hello and the
+        // welcome is read before its answer, one round trip instead of two.
+        karsilamaBekleniyor_ = true;
+        acik_ = true;
+        return;
+    }
+    karsilamaOku(karsilamaSuresi);
+    acik_ = true;
+}
+
+void TBaglanti::karsilamaOku(std::chrono::milliseconds karsilamaSuresi)
+{
+    try {
         protocol::Envelope yanit = mesajOku(karsilamaSuresi);
         if (yanit.op() == protocol::op::Error) {
             // The server's own text says why it refused (bad token, wrong version, ...).
@@ -295,8 +315,9 @@ void TBaglanti::Open()
         // Credentials that opened a session: later connections present its token instead.
         const std::string_view yeniAnahtar = yanit.optionalString("token");
         if (!yeniAnahtar.empty()) {
+            linkOturumu_ = QString::fromUtf8(yeniAnahtar.data(), static_cast<qsizetype>(yeniAnahtar.size()));
             std::lock_guard lock(oturum_->kilit);
-            oturum_->token = QString::fromUtf8(yeniAnahtar.data(), static_cast<qsizetype>(yeniAnahtar.size()));
+            oturum_->token = linkOturumu_;
             oturum_->user.clear();
             oturum_->password.clear();
         }
@@ -307,12 +328,14 @@ void TBaglanti::Open()
         Close();
         throw EBaglantiHatasi(std::string(e.what()));
     }
-    acik_ = true;
 }
 
 void TBaglanti::Close()
 {
     acik_ = false;
+    karsilamaBekleniyor_ = false;
+    linkOturumu_.clear();
+    havuzdan_ = false;
     if (soket_) {
         soket_->abort();
         soket_.reset();
@@ -326,15 +349,164 @@ std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std:
     if (!Connected()) throw EBaglantiHatasi(QStringLiteral("Sunucu bağlantısı açık değil"));
     // Encoding errors are ours and leave the link untouched.
     const std::string istek = protocol::encodeCall(komut, parametreler, yenidenDenemeAnahtari);
+    const bool tutulmus = havuzdan_;  // a failure below closes the link and forgets this
     protocol::Envelope yanit;
     try {
-        gonder(istek);
-        yanit = mesajOku(CommunicationTimeout());
+        try {
+            gonder(istek);
+            if (karsilamaBekleniyor_) {
+                karsilamaBekleniyor_ = false;
+                karsilamaOku(WelcomeTimeout());
+            }
+            yanit = mesajOku(CommunicationTimeout());
+        } catch (const EBaglantiHatasi&) {
+            // A kept link may have been closed by the server just as the call left. A call
+            // with a retry key gets its first outcome when repeated, so it goes again once on
+            // a new link; any other call might have been done, so its error stands.
+            if (!tutulmus || yenidenDenemeAnahtari.empty()) throw;
+            Open();
+            gonder(istek);
+            if (karsilamaBekleniyor_) {
+                karsilamaBekleniyor_ = false;
+                karsilamaOku(WelcomeTimeout());
+            }
+            yanit = mesajOku(CommunicationTimeout());
+        }
     } catch (const protocol::ProtocolError&) {
         Close();  // the byte stream can no longer be trusted
         throw;
     }
+    havuzdan_ = false;
     return protocol::decodeResult(std::move(yanit));
+}
+
+// ---------------------------------------------------------------------------------------
+// Kept links
+
+namespace {
+
+struct HavuzOgesi {
+    QString anahtar;
+    std::unique_ptr<QTcpSocket> soket;
+    std::chrono::steady_clock::time_point birakildi;
+};
+
+struct Havuz {
+    std::mutex kilit;
+    std::vector<HavuzOgesi> ogeler;
+};
+
+// Never destroyed: links still kept at exit are closed by the operating system, not by
+// socket destructors running after the application object is gone.
+Havuz& havuz()
+{
+    static Havuz* const h = new Havuz;
+    return *h;
+}
+
+// Drops links idle for too long; the caller holds the pool's lock. The sockets are closed
+// outside the lock by the caller's vector going out of scope, on the caller's thread.
+void eskileriAyir(std::vector<HavuzOgesi>& ogeler, std::vector<HavuzOgesi>& atilacak)
+{
+    const auto sinir = std::chrono::steady_clock::now() - TBaglanti::kHavuzBeklemesi;
+    for (auto it = ogeler.begin(); it != ogeler.end();) {
+        if (it->birakildi < sinir) {
+            atilacak.push_back(std::move(*it));
+            it = ogeler.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// A kept link is sound while the server has neither closed it nor sent anything unasked.
+bool saglamMi(QTcpSocket& soket)
+{
+    if (soket.state() != QAbstractSocket::ConnectedState || soket.bytesAvailable() > 0) return false;
+    if (soket.waitForReadyRead(0)) return false;
+    return soket.state() == QAbstractSocket::ConnectedState;
+}
+
+void kapat(std::vector<HavuzOgesi>& atilacak)
+{
+    for (auto& oge : atilacak) {
+        oge.soket->moveToThread(QThread::currentThread());
+        oge.soket->abort();
+    }
+    atilacak.clear();
+}
+
+} // namespace
+
+QString TBaglanti::havuzAnahtari(const QString& oturum) const
+{
+    return parametreler_.Values(QStringLiteral("HostName")) + u'\n' + parametreler_.Values(QStringLiteral("Port")) +
+           u'\n' + ComputerId() + u'\n' + oturum;
+}
+
+bool TBaglanti::HavuzdanAl()
+{
+    Close();
+    const QString oturum = Token();
+    if (oturum.isEmpty()) return false;
+    const QString anahtar = havuzAnahtari(oturum);
+    for (;;) {
+        std::vector<HavuzOgesi> atilacak;
+        std::unique_ptr<QTcpSocket> soket;
+        {
+            Havuz& h = havuz();
+            std::lock_guard lock(h.kilit);
+            eskileriAyir(h.ogeler, atilacak);
+            // The most recently given back first: the least likely to have been closed.
+            for (auto it = h.ogeler.rbegin(); it != h.ogeler.rend(); ++it) {
+                if (it->anahtar == anahtar) {
+                    soket = std::move(it->soket);
+                    h.ogeler.erase(std::next(it).base());
+                    break;
+                }
+            }
+        }
+        kapat(atilacak);
+        if (!soket) return false;
+        soket->moveToThread(QThread::currentThread());
+        if (!saglamMi(*soket)) {
+            soket->abort();
+            continue;
+        }
+        soket_ = std::move(soket);
+        okuyucu_ = protocol::MessageReader();
+        linkOturumu_ = oturum;
+        havuzdan_ = true;
+        acik_ = true;
+        return true;
+    }
+}
+
+void TBaglanti::HavuzaBirak()
+{
+    const bool saglam = Connected() && !karsilamaBekleniyor_ && !linkOturumu_.isEmpty() && okuyucu_.idle() && soket_ &&
+                        soket_->state() == QAbstractSocket::ConnectedState && soket_->bytesAvailable() == 0 &&
+                        soket_->bytesToWrite() == 0;
+    if (!saglam) {
+        Close();
+        return;
+    }
+    HavuzOgesi oge{havuzAnahtari(linkOturumu_), std::move(soket_), std::chrono::steady_clock::now()};
+    Close();
+    // Only the owning thread may let go of a socket; the taker pulls it to its own thread.
+    oge.soket->moveToThread(nullptr);
+    std::vector<HavuzOgesi> atilacak;
+    {
+        Havuz& h = havuz();
+        std::lock_guard lock(h.kilit);
+        eskileriAyir(h.ogeler, atilacak);
+        if (h.ogeler.size() >= kHavuzBoyutu) {
+            atilacak.push_back(std::move(h.ogeler.front()));
+            h.ogeler.erase(h.ogeler.begin());
+        }
+        h.ogeler.push_back(std::move(oge));
+    }
+    kapat(atilacak);
 }
 
 void TBaglanti::baglantiKoptu(const QString& neden)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,19 @@ public:
     void Close();
     bool Connected() const { return acik_.load(); }
 
+    // Kept links: a frame gives its link back instead of closing it, and the next frame of
+    // the same server and session, on any thread, takes it instead of a new TCP handshake
+    // and hello. Closes this connection first; true when it is now open on a kept link
+    // that still looks sound (the server has not closed it). Only links of a session are
+    // kept: a sign-in always makes its own hello.
+    bool HavuzdanAl();
+    // Gives a sound open link back to the pool (at most kHavuzBoyutu are kept, each for at
+    // most kHavuzBeklemesi idle, shorter than the server's idle time-out); any other link is
+    // closed. The connection is closed afterwards.
+    void HavuzaBirak();
+    static constexpr std::size_t kHavuzBoyutu = 4;
+    static constexpr std::chrono::seconds kHavuzBeklemesi{30};
+
     // One remote call: sends the command with its parameters and returns the answer's
     // values (out parameters by position, the result last). An error envelope raises
     // protocol::ServerError and leaves the link open; a broken or timed-out link raises
@@ -138,6 +152,9 @@ private:
     void gonder(const std::string& baytlar);
     protocol::Envelope mesajOku(std::chrono::milliseconds sure);
     [[noreturn]] void baglantiKoptu(const QString& neden);
+    QString havuzAnahtari(const QString& oturum) const;
+    // Reads and applies the welcome; closes the link and throws EBaglantiHatasi on a refusal.
+    void karsilamaOku(std::chrono::milliseconds sure);
 
     mutable std::mutex kilit_;  // guards the fields below that a clone reads
     QString baglantiAdi_ = QStringLiteral("DataSnapCONNECTION");
@@ -152,6 +169,9 @@ private:
     std::unique_ptr<QTcpSocket> soket_;
     protocol::MessageReader okuyucu_;
     std::atomic<bool> acik_{false};
+    QString linkOturumu_;     // the session the open link's hello is under, empty for none
+    bool havuzdan_ = false;
+    bool karsilamaBekleniyor_ = false;  // the hello went out with a token; its welcome is still unread  // the open link was kept from an earlier frame
 };
 
 // The one message BaglantiAc shows, as the shell's message dialog takes it:

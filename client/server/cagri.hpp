@@ -2,7 +2,9 @@
 
 // The three frames every server call is made in. Each makes the proxy on an open
 // connection, runs the given function with it, and on every path (also when the function
-// throws) releases the proxy first and then closes and releases the connection it used.
+// throws) releases the proxy first and then gives back the connection it used: a sound
+// link of a session is kept for the next frame (TBaglanti::HavuzaBirak), which takes it
+// instead of opening a new one.
 // Record copies the function hands to the proxy are released by the proxy.
 //
 //   CagriA(bagc, [&](TServerMethods1Client& p) { p.SepetHepsiniSil(Kopya(sbilgi)); });
@@ -17,12 +19,12 @@ namespace durnak::client {
 
 namespace detail {
 
-// Closes the connection when the frame ends; declared before the proxy so that the
+// Gives the connection back when the frame ends; declared before the proxy so that the
 // proxy is released first.
 class Kapatici {
 public:
     explicit Kapatici(TBaglanti& baglanti) : baglanti_(baglanti) {}
-    ~Kapatici() { baglanti_.Close(); }
+    ~Kapatici() { baglanti_.HavuzaBirak(); }
     Kapatici(const Kapatici&) = delete;
     Kapatici& operator=(const Kapatici&) = delete;
 
@@ -37,7 +39,7 @@ private:
 template <class F>
 bool CagriA(TBaglanti& bagc, F&& islem, int mesajFlag = 1)
 {
-    if (!BaglantiAc(bagc, mesajFlag)) return false;
+    if (!bagc.HavuzdanAl() && !BaglantiAc(bagc, mesajFlag)) return false;
     detail::Kapatici kapatici(bagc);
     TServerMethods1Client proxy(bagc);
     std::forward<F>(islem)(proxy);
@@ -50,7 +52,7 @@ template <class F>
 bool CagriB(const TBaglanti& bagc, int mesajFlag, F&& islem)
 {
     std::unique_ptr<TBaglanti> klon = bagc.Clone();
-    if (!BaglantiAc(*klon, mesajFlag)) return false;
+    if (!klon->Connected() && !klon->HavuzdanAl() && !BaglantiAc(*klon, mesajFlag)) return false;
     detail::Kapatici kapatici(*klon);
     TServerMethods1Client proxy(*klon);
     std::forward<F>(islem)(proxy);
@@ -63,7 +65,7 @@ bool CagriB(const TBaglanti& bagc, int mesajFlag, F&& islem)
 template <class F>
 auto CagriC(TBaglanti& baglanti, F&& islem)
 {
-    baglanti.Open();
+    if (!baglanti.Connected() && !baglanti.HavuzdanAl()) baglanti.Open();
     detail::Kapatici kapatici(baglanti);
     TServerMethods1Client proxy(baglanti);
     return std::forward<F>(islem)(proxy);

@@ -72,6 +72,7 @@ void FaultRelay::acceptLoop()
             if (stopping_) return;
             continue;
         }
+        ++accepted_;
         std::lock_guard guard(lock_);
         threads_.emplace_back([this, client] { relay(client); });
     }

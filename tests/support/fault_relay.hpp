@@ -26,6 +26,8 @@ public:
     std::uint16_t port() const { return port_; }
     // Answers dropped so far.
     int cuts() const { return cuts_.load(); }
+    // Client connections accepted so far.
+    int accepted() const { return accepted_.load(); }
 
 private:
     void acceptLoop();
@@ -38,6 +40,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> armed_{true};
     std::atomic<int> cuts_{0};
+    std::atomic<int> accepted_{0};
     std::mutex lock_;
     std::vector<int> sockets_;  // open relay sockets, shut down on stop
     std::vector<std::thread> threads_;

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "demo_database.hpp"
+#include "fault_relay.hpp"
 #include "ortak.hpp"
 #include "server/cagri.hpp"
 
@@ -465,6 +466,69 @@ TEST_F(OturumAnahtari, APasswordResetNeverLocksTheRunningUserOut)
     const protocol::TSonucBilgisi* hesap = proxy.BuyukGetir(durnak::testing::kDemoComputerId);
     ASSERT_NE(hesap, nullptr);
     EXPECT_EQ(hesap->FSIFRE, "YENI");
+}
+
+// Frames of one session, on the main thread and on background threads, go on the link an
+// earlier frame gave back: a run of calls costs one TCP connection, not one each.
+TEST_F(OturumAnahtari, FramesOnAnyThreadReuseTheLinkAnEarlierFrameGaveBack)
+{
+    durnak::testing::FaultRelay aktarici(sunucu.port(), "hiç gönderilmeyen işaret");
+    sunucuyaYonelt(bagc, aktarici.port());
+    bagc.SetCredentials("DEMO", durnak::testing::kDemoPassword);
+    ASSERT_TRUE(CagriB(bagc, 0, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("giriş"), "giriş"); }));
+    ASSERT_FALSE(bagc.Token().isEmpty());
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(CagriA(bagc, [](TServerMethods1Client& p) {
+            EXPECT_NO_THROW(p.SepetVer2(durnak::testing::kDemoCustomer));
+        }));
+        EXPECT_FALSE(bagc.Connected());
+    }
+    std::unique_ptr<QThread> arka(QThread::create([&] {
+        EXPECT_TRUE(CagriB(bagc, 0, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("arka"), "arka"); }));
+    }));
+    arka->start();
+    ASSERT_TRUE(arka->wait());
+    EXPECT_EQ(CagriC(bagc, [](TServerMethods1Client& p) { return p.ReverseString("abc"); }), "cba");
+    EXPECT_EQ(aktarici.accepted(), 1);
+
+    // A new sign-in never takes a link of the session before it.
+    bagc.SetCredentials("DEMO", durnak::testing::kDemoPassword);
+    EXPECT_TRUE(CagriA(bagc, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("yeni"), "yeni"); }));
+    EXPECT_EQ(aktarici.accepted(), 2);
+}
+
+// The server restarts between two calls of a signed-in user (same port, same database):
+// the kept link is found closed before the call leaves, a new one is made on the session's
+// token, and the call goes through without a message.
+TEST(OturumSuruyor, AServerRestartCostsTheUserOnlyAReconnect)
+{
+    durnak::testing::ServerOptions secenekler;
+    secenekler.dbPath = durnak::testing::seededDatabaseCopy();
+    auto sunucu = std::make_unique<ServerProcess>(secenekler);
+    const std::uint16_t port = sunucu->port();
+
+    KancaKaydi kancalar;
+    TBaglanti bagc;
+    sunucuyaYonelt(bagc, port);
+    bagc.SetComputerId(durnak::testing::kDemoComputerId);
+    bagc.SetCredentials("DEMO", durnak::testing::kDemoPassword);
+    const auto sepet = [&] {
+        std::optional<std::size_t> satir;
+        EXPECT_TRUE(CagriA(bagc, [&](TServerMethods1Client& p) { satir = p.SepetVer2(durnak::testing::kDemoCustomer).rowCount(); }));
+        return satir;
+    };
+    const auto once = sepet();
+    ASSERT_TRUE(once.has_value());
+
+    sunucu.reset();
+    secenekler.extraArgs = {"--port", std::to_string(port)};
+    sunucu = std::make_unique<ServerProcess>(secenekler);
+    ASSERT_EQ(sunucu->port(), port);
+
+    EXPECT_EQ(sepet(), once);
+    EXPECT_TRUE(kancalar.mesajlar.empty());
+    EXPECT_TRUE(kancalar.beklemeler.empty()) << "the new link needed no second attempt";
 }
 
 } // namespace
