@@ -24,6 +24,7 @@
 
 #include "durnak/protocol/marshal.hpp"
 #include "durnak/protocol/records.hpp"
+#include "server_bench.hpp"
 #include "server_process.hpp"
 #include "test_client.hpp"
 
@@ -102,10 +103,7 @@ void emptyBasket()
 
 void report(benchmark::State& state, std::vector<double>& ms, const std::string& name)
 {
-    std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    g_p50[name] = ms[ms.size() / 2];
+    durnak::bench::reportLatencies(state, ms, g_p50, name);
 }
 
 void BM_EquivalentsEndToEnd(benchmark::State& state)
@@ -232,19 +230,10 @@ void BM_QuickOrder(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> rest;
-    int iterations = 300;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--db" && i + 1 < argc) g_db = argv[++i];
-        else if (std::string(argv[i]) == "--iterations" && i + 1 < argc) iterations = std::max(1, std::atoi(argv[++i]));
-        else rest.push_back(argv[i]);
-    }
-    if (g_db.empty()) {
-        std::fprintf(stderr, "usage: ordering_bench --db PATH [benchmark flags]\n");
-        return 2;
-    }
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
+    const auto args = durnak::bench::parseServerBenchArgs(argc, argv, 300, "ordering_bench");
+    if (!args) return 2;
+    g_db = args->db;
+    const int iterations = args->iterations;
     pickItems();
     if (g_items.empty() || g_codeItems.size() < kLines) {
         std::fprintf(stderr, "the database has no equivalents or too few items\n");

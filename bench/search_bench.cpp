@@ -24,6 +24,7 @@
 #include "domain/stock_search.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "durnak/protocol/records.hpp"
+#include "server_bench.hpp"
 #include "server_process.hpp"
 #include "test_client.hpp"
 
@@ -79,11 +80,7 @@ void pickQueries()
 
 void report(benchmark::State& state, std::vector<double>& ms, const std::string& name)
 {
-    std::sort(ms.begin(), ms.end());
-    const double p50 = ms[ms.size() / 2], p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["p50_ms"] = p50;
-    state.counters["p99_ms"] = p99;
-    g_p50[name] = p50;
+    durnak::bench::reportLatencies(state, ms, g_p50, name);
 }
 
 void BM_EndToEnd(benchmark::State& state, const std::string& kind)
@@ -179,19 +176,10 @@ void BM_BareSql(benchmark::State& state, const std::string& kind)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> rest;
-    int iterations = 200;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--db" && i + 1 < argc) g_db = argv[++i];
-        else if (std::string(argv[i]) == "--iterations" && i + 1 < argc) iterations = std::max(1, std::atoi(argv[++i]));
-        else rest.push_back(argv[i]);
-    }
-    if (g_db.empty()) {
-        std::fprintf(stderr, "usage: search_bench --db PATH [benchmark flags]\n");
-        return 2;
-    }
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
+    const auto args = durnak::bench::parseServerBenchArgs(argc, argv, 200, "search_bench");
+    if (!args) return 2;
+    g_db = args->db;
+    const int iterations = args->iterations;
     pickQueries();
     durnak::testing::ServerOptions options;
     options.dbPath = g_db;

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the benchmarks that drive a real server share: their command line and how a
+// benchmark's call times become its counters.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace durnak::bench {
+
+struct ServerBenchArgs {
+    std::string db;
+    int iterations = 0;  // calls per benchmark
+};
+
+// Takes --db PATH and --iterations N out of the command line and hands the rest to Google
+// Benchmark; nothing (after a usage line) when --db is missing.
+inline std::optional<ServerBenchArgs> parseServerBenchArgs(int argc, char** argv, int defaultIterations,
+                                                          const char* program)
+{
+    ServerBenchArgs args;
+    args.iterations = defaultIterations;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--db" && i + 1 < argc) args.db = argv[++i];
+        else if (std::string(argv[i]) == "--iterations" && i + 1 < argc) args.iterations = std::max(1, std::atoi(argv[++i]));
+        else rest.push_back(argv[i]);
+    }
+    if (args.db.empty()) {
+        std::fprintf(stderr, "usage: %s --db PATH [--iterations N] [benchmark flags]\n", program);
+        return std::nullopt;
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    return args;
+}
+
+// The median and 99th percentile of the call times as counters; the median is also kept
+// under `name` for the ratios printed at the end.
+inline void reportLatencies(benchmark::State& state, std::vector<double>& ms, std::map<std::string, double>& p50,
+                            const std::string& name)
+{
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2], p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["p50_ms"] = median;
+    state.counters["p99_ms"] = p99;
+    p50[name] = median;
+}
+
+} // namespace durnak::bench
