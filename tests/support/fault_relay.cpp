@@ -94,6 +94,7 @@ void FaultRelay::relay(int client)
     }
     std::string seen;       // the client's latest bytes, enough to find a marker split across reads
     bool cutting = false;   // the marked request went on; its answer is to be lost
+    std::string answer;     // the server's bytes since then
     char buffer[65536];
     pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
     while (!stopping_) {
@@ -113,9 +114,16 @@ void FaultRelay::relay(int client)
         if (fds[1].revents) {
             const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
             if (n <= 0) break;
-            if (cutting) {  // the server has the request and answers it: the answer is lost
-                ++cuts_;
-                break;
+            if (cutting) {
+                // The hello may travel with the marked call, and its welcome comes first: pass
+                // that on, and lose only the answer to the call itself. The server has
+                // finished the call by the time it writes that answer.
+                answer.append(buffer, static_cast<std::size_t>(n));
+                if (answer.find("\"op\":\"result\"") != std::string::npos ||
+                    answer.find("\"op\":\"error\"") != std::string::npos) {
+                    ++cuts_;
+                    break;
+                }
             }
             if (!sendAll(client, buffer, static_cast<std::size_t>(n))) break;
         }
