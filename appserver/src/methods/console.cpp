@@ -9,6 +9,7 @@
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
 #include "domain/documents.hpp"
+#include "domain/order_status.hpp"
 #include "domain/search_text.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "methods/domain_support.hpp"
@@ -134,8 +135,6 @@ std::pair<std::string, std::string> dayRange(double from, double to)
 protocol::Table ordersReport(soci::session& sql, const CustomerReach& scope, double from, double to)
 {
     const auto [start, end] = dayRange(from, to);
-    static const char* const kStatus[] = {"Alındı", "Onaylandı", "Parçalı Hazırlandı", "Sevk Edildi", "Hazırlandı",
-                                          "Görüldü"};
     return tableOf(
         {textColumn("SATICIADI", 50), realColumn("IDNO"), intColumn("CARINO"), Column{"TARIH", FieldType::Date},
          textColumn("KUR", 5), realColumn("KURTL"), intColumn("VERENIDNO"), textColumn("KARGO", 50),
@@ -162,7 +161,7 @@ protocol::Table ordersReport(soci::session& sql, const CustomerReach& scope, dou
             w.text(text(r, 0)).real(static_cast<double>(integer(r, 1))).integer(integer(r, 2));
             w.real(std::floor(domain::oleFromStored(text(r, 3)))).text("TL").real(1).integer(integer(r, 4));
             w.text(text(r, 5)).text(text(r, 6)).text(text(r, 7)).text(text(r, 8)).text(text(r, 9));
-            w.text(status >= 0 && status <= 5 ? kStatus[status] : "").text(text(r, 11));
+            w.text(domain::orderStatusName(status)).text(text(r, 11));
             w.real(real(r, 12)).real(real(r, 13)).real(real(r, 14));
         });
 }

@@ -6,6 +6,7 @@
 #include <soci/soci.h>
 
 #include "domain/dates.hpp"
+#include "domain/order_status.hpp"
 #include "methods/domain_support.hpp"
 #include "pdf/pdf_writer.hpp"
 
@@ -32,13 +33,6 @@ const char* movementKind(long long kind)
     case 4: return "Sanal POS";
     default: return "";
     }
-}
-
-const char* orderStatus(long long status)
-{
-    static const char* const names[] = {"Alındı", "Onaylandı", "Parçalı Hazırlandı", "Sevk Edildi", "Hazırlandı",
-                                        "Görüldü"};
-    return status >= 0 && status <= 5 ? names[status] : "";
 }
 
 // The end of the chosen day, so movements of that day count.
@@ -89,7 +83,7 @@ std::string customerSummary(soci::session& sql, const ReportRequest& request)
                         " AND created_at <= :d GROUP BY status ORDER BY status",
          soci::use(request.carino), soci::use(until));
     for (const auto& r : statusRows)
-        orders.push_back({orderStatus(static_cast<long long>(number(r, 0))), text(r, 1), formatMoney(number(r, 2))});
+        orders.push_back({domain::orderStatusName(static_cast<long long>(number(r, 0))), text(r, 1), formatMoney(number(r, 2))});
     doc.paragraph("Siparişler", true);
     doc.table({{"Durum", Cell::Text}, {"Adet", Cell::Number}, {"Tutar", Cell::Number}}, orders);
 
