@@ -292,7 +292,8 @@ TEST(ErpApiOrders, OneOrderAndRefusedParameters)
         {"order id not a number", "/api/v1/orders/abc", 400, "invalid_id"},
         {"order id zero", "/api/v1/orders/0", 400, "invalid_id"},
         {"no such order", "/api/v1/orders/999999999", 404, "order_not_found"},
-        {"unknown resource", "/api/v1/invoices", 404, "not_found"},
+        {"unknown resource", "/api/v1/products", 404, "not_found"},
+        {"an import read with GET", "/api/v1/invoices", 405, "method_not_allowed"},
     };
     for (const auto& c : cases) {
         const auto reply = apiGetWithKey(port, c.path, key);
