@@ -73,7 +73,7 @@ struct ErpImporter::Stock {
     int isNew = 0, isCampaign = 0, durum = 1, active = 1;
     std::string picture;
 
-    soci::statement select, insert, update, passive, putPicture, dropPicture;
+    soci::statement select, insert, lastId, update, passive, putPicture, dropPicture;
     domain::StockIndexer indexer;
 
     explicit Stock(soci::session& sql)
@@ -98,6 +98,8 @@ struct ErpImporter::Stock {
                   soci::use(mainGroup), soci::use(subGroup), soci::use(unit), soci::use(vat), soci::use(listPrice),
                   soci::use(campaignPrice), soci::use(isNew), soci::use(isCampaign), soci::use(durum),
                   soci::use(active))),
+          lastId((sql.prepare << (dialectOf(sql) == Dialect::Postgres ? "SELECT lastval()" : "SELECT last_insert_rowid()"),
+                  soci::into(stokno))),
           update((sql.prepare << "UPDATE stock SET name = :n, other_name = :on, oem1 = :o1, oem2 = :o2, oem3 = :o3,"
                                  " oem4 = :o4, pkod = :pk, maker_code = :mc, special_code = :sc, barcode = :b,"
                                  " make = :m, model = :mo, main_group = :g, sub_group = :sg, unit = :u, vat = :v,"
@@ -229,7 +231,7 @@ struct ErpImporter::Stock {
             result.outcome = LineOutcome::Updated;
         } else {
             insert.execute(true);
-            stokno = dialect::lastInsertId(sql);
+            lastId.execute(true);
             result.outcome = LineOutcome::Inserted;
         }
         const auto after = searchFields();
@@ -237,7 +239,7 @@ struct ErpImporter::Stock {
             after.oem2 != before.oem2 || after.oem3 != before.oem3 || after.oem4 != before.oem4 ||
             after.pkod != before.pkod || after.makerCode != before.makerCode || after.barcode != before.barcode ||
             after.make != before.make || after.model != before.model || after.group != before.group)
-            indexer.index(stokno, after);
+            indexer.index(stokno, after, !exists);
         if (pictureGiven) {
             if (newPicture && !newPicture->empty()) {
                 picture = dialect::blobValue(dialectOf(sql), std::move(*newPicture));
