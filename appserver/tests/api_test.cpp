@@ -781,7 +781,9 @@ TEST(ErpImportFault, AKilledImportReportsItsCommittedLinesAndResumes)
 {
     DemoServer server;
     std::string key = createKey(server.db, "katalog", "catalogue:write");
-    constexpr int kItems = 100000;
+    // The same path on PostgreSQL with a fifth of the items: there each item costs several
+    // round trips, and the resumption logic does not depend on the count.
+    const int kItems = durnak::testing::testingOnPostgres() ? 20000 : 100000;
     std::string body;
     for (int i = 1; i <= kItems; ++i)
         body += "{\"code\":\"KILL-" + std::to_string(i) + "\",\"name\":\"Parça " + std::to_string(i) +
