@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 namespace durnak::server::db {
 namespace {
@@ -21,7 +22,8 @@ constexpr std::size_t kMaxStatements = 64;
 // containers never move an element).
 class Prepared {
 public:
-    Prepared(soci::session& sql, std::string_view query, const std::vector<Param>& params) : st_(sql)
+    Prepared(soci::session& sql, std::string_view query, const std::vector<Param>& params)
+        : st_(sql), sqlite_(sql.get_backend_name() == "sqlite3")
     {
         for (const auto& p : params) {
             kinds_.push_back(p.index());
@@ -52,6 +54,9 @@ public:
         }
         st_.execute(false);
         while (st_.fetch()) onRow(row_);
+        // A SQLite statement not reset keeps its read transaction, and with it the WAL, from
+        // ending until it runs again.
+        if (sqlite_) sqlite_api::sqlite3_reset(nativeStatement());
     }
 
 private:
@@ -71,7 +76,14 @@ private:
         st_.exchange(soci::use(texts_.back()));
     }
 
+    // SQLite's functions as SOCI declares them (in a namespace of its own).
+    sqlite_api::sqlite3_stmt* nativeStatement()
+    {
+        return static_cast<soci::sqlite3_statement_backend*>(st_.get_backend())->stmt_;
+    }
+
     soci::statement st_;
+    bool sqlite_;
     soci::row row_;
     std::deque<long long> ints_;
     std::deque<double> reals_;
