@@ -14,6 +14,10 @@
 // With --http PORT PATH the same clients fetch a file over HTTP instead (one connection per
 // request), the baseline the figures are compared with.
 //
+// With --writes every call writes: basket additions (80 %) and orders (20 %, each followed by
+// the basket's clearing), each client for its own customer, so the run shows whether writes of
+// different customers wait for each other.
+//
 // With --outage-stop CMD --outage-start CMD --outage-after S --outage-for S the database is
 // taken away for a while (the commands stop and start it): calls may fail meanwhile, but
 // only with the server's "cannot reach its data" text or a lost answer; a sign-in probe
@@ -23,7 +27,7 @@
 //
 // Usage: load_driver --port P[,P...] --clients N --seconds S --db DATABASE
 //                    [--first-customer C] [--items N] [--pid PID[,PID]] [--kill PID --kill-after S]
-//                    [--outage-stop CMD --outage-start CMD --outage-after S --outage-for S]
+//                    [--outage-stop CMD --outage-start CMD --outage-after S --outage-for S] [--writes]
 //        load_driver --http PORT PATH --clients N --seconds S
 
 #include <signal.h>
@@ -86,6 +90,7 @@ struct Options {
     std::string tag = std::to_string(::getpid());  // tells this run's orders from earlier ones
     std::string outageStop, outageStart;
     double outageAfter = 0, outageFor = 0;
+    bool writesOnly = false;
     bool outage() const { return !outageStop.empty(); }
 };
 
@@ -139,6 +144,8 @@ Options parse(int argc, char** argv)
             o.outageAfter = std::stod(next());
         } else if (a == "--outage-for") {
             o.outageFor = std::stod(next());
+        } else if (a == "--writes") {
+            o.writesOnly = true;
         } else if (a == "--http") {
             o.httpPort = static_cast<std::uint16_t>(std::stoi(next()));
             o.httpPath = next();
@@ -279,16 +286,22 @@ private:
                                                 "FREN DISKI", "HORTUM", "ON SOL", "YF-0001", "RADYATOR"};
         const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
         try {
+            if (options_.writesOnly) {
+                // An order needs something in the basket: a client orders only after adding.
+                if (roll < 80 || !basketFilled_) {
+                    addToBasket();
+                    basketFilled_ = true;
+                } else {
+                    basketFilled_ = false;
+                    order();
+                }
+                return;
+            }
             if (roll < 45) {
                 const char* term = kSearches[std::uniform_int_distribution<std::size_t>(0, std::size(kSearches) - 1)(rng_)];
                 call("StokAraGetir", "StokAraGetir", {Value(std::string(term)), record()});
             } else if (roll < 62 || lines_.empty()) {
-                const int stokno = std::uniform_int_distribution<int>(1, options_.items)(rng_);
-                const double qty = std::uniform_int_distribution<int>(1, 5)(rng_);
-                call("SepetEkle2", "SepetEkle2",
-                                {record(), Value(customer_), Value(stokno), Value(""), Value(""), Value(qty),
-                                 Value(20.0), Value(0.0), Value(0.0), Value(bilgi_.FSirano), Value(0), Value(0.0),
-                                 Value(0.0), Value(0.0)});
+                addToBasket();
                 refreshLines();
             } else if (roll < 70) {
                 const auto sirano = lines_[std::uniform_int_distribution<std::size_t>(0, lines_.size() - 1)(rng_)];
@@ -317,6 +330,15 @@ private:
             // A person reads the message before trying again; no client hammers a failing server.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
+    }
+
+    void addToBasket()
+    {
+        const int stokno = std::uniform_int_distribution<int>(1, options_.items)(rng_);
+        const double qty = std::uniform_int_distribution<int>(1, 5)(rng_);
+        call("SepetEkle2", "SepetEkle2",
+             {record(), Value(customer_), Value(stokno), Value(""), Value(""), Value(qty), Value(20.0), Value(0.0),
+              Value(0.0), Value(bilgi_.FSirano), Value(0), Value(0.0), Value(0.0), Value(0.0)});
     }
 
     // The basket's line numbers, read back as the basket tab does.
@@ -363,6 +385,7 @@ private:
     std::string token_;
     durnak::protocol::TSonucBilgisi bilgi_;
     std::vector<std::int32_t> lines_;
+    bool basketFilled_ = false;  // --writes: added since the last order
     int orders_ = 0;
 };
 
@@ -539,10 +562,14 @@ int main(int argc, char** argv)
         for (auto& t : tallies) t.latencies.clear();  // sign-in calls are not part of the window
         std::printf("%d clients signed in in %.1f s\n", o.clients,
                     std::chrono::duration<double>(Clock::now() - signInStart).count());
+        std::fflush(stdout);  // a profiler started by the run script waits for this line
     }
 
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
     const auto start = Clock::now();
+    // CPU time of the measured processes over the window: what one call costs them.
+    std::map<pid_t, double> cpuAtStart;
+    for (auto pid : o.pids) cpuAtStart[pid] = cpuSeconds(pid);
     std::vector<std::thread> threads;
     threads.reserve(tallies.size());
     for (int i = 0; i < o.clients; ++i) {
@@ -580,6 +607,7 @@ int main(int argc, char** argv)
     // Peak memory of the servers, and the kill of one of them when asked.
     std::map<pid_t, long> peakRss;
     bool killed = false;
+    std::map<pid_t, double> cpuAtKill;
     while (Clock::now() < end) {
         const double elapsedNow = std::chrono::duration<double>(Clock::now() - start).count();
         if (o.outage() && outage == Outage::Before && elapsedNow >= o.outageAfter) {
@@ -604,6 +632,7 @@ int main(int argc, char** argv)
         for (auto pid : o.pids) peakRss[pid] = std::max(peakRss[pid], rssKiB(pid));
         if (o.killPid && !killed &&
             Clock::now() - start >= std::chrono::duration<double>(o.killAfter)) {
+            cpuAtKill[o.killPid] = cpuSeconds(o.killPid);
             ::kill(o.killPid, SIGKILL);
             killed = true;
             std::printf("killed server %d after %.1f s\n", static_cast<int>(o.killPid), o.killAfter);
@@ -612,6 +641,8 @@ int main(int argc, char** argv)
     }
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    double cpuUsed = 0;
+    for (auto pid : o.pids) cpuUsed += (cpuAtKill.count(pid) ? cpuAtKill[pid] : cpuSeconds(pid)) - cpuAtStart[pid];
     probing = false;
     if (prober.joinable()) prober.join();
 
@@ -632,6 +663,9 @@ int main(int argc, char** argv)
     std::printf("clients %d, %.1f s: %ld calls, %.0f calls/s, p50 %.2f ms, p99 %.2f ms, errors %ld, retries %ld\n",
                 o.clients, elapsed, calls, static_cast<double>(calls) / elapsed, percentile(every, 0.5),
                 percentile(every, 0.99), errors, all.retries);
+    if (!o.pids.empty() && calls > 0)
+        std::printf("CPU of the measured processes: %.2f s in %.1f s (%.2f cores), %.1f us per call\n", cpuUsed,
+                    elapsed, cpuUsed / elapsed, 1e6 * cpuUsed / static_cast<double>(calls));
     for (const auto& s : all.errorSamples) std::printf("  error: %s\n", s.c_str());
     for (const auto& [pid, kib] : peakRss) std::printf("server %d peak RSS %.1f MiB\n", static_cast<int>(pid), kib / 1024.0);
     std::fflush(stdout);

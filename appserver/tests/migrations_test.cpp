@@ -5,7 +5,9 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include "methods/domain_support.hpp"
 #include "store/migrations.hpp"
+#include "store/statement_cache.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server {
@@ -110,6 +112,36 @@ TEST(Store, OpensTheFileInWalModeWithEveryPooledConnectionUsable)
         int busyTimeout = 0;
         b << "PRAGMA busy_timeout", soci::into(busyTimeout);
         EXPECT_GT(busyTimeout, 0);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+}
+
+// A statement kept with its connection runs again with new values, sees what another
+// connection committed since, and holds no read transaction between runs (a checkpoint that
+// must wait for every reader completes).
+TEST(Store, KeptStatementsTakeNewValuesAndHoldNoReadTransaction)
+{
+    const auto path = std::filesystem::path(::testing::TempDir()) / "durnak-kept-statements-test.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+    {
+        Store store({path.string(), 2});
+        soci::session reader(store.pool());
+        soci::session writer(store.pool());
+        writer << "CREATE TABLE t (v INTEGER)";
+        writer << "INSERT INTO t (v) VALUES (1), (2), (3)";
+        const auto atLeast = [&](long long least) {
+            std::vector<long long> seen;
+            db::forEachRow(reader, "SELECT v FROM t WHERE v >= :m ORDER BY v", {least},
+                           [&](const soci::row& row) { seen.push_back(db::integer(row, 0)); });
+            return seen;
+        };
+        EXPECT_EQ(atLeast(2), (std::vector<long long>{2, 3}));
+        writer << "INSERT INTO t (v) VALUES (4)";
+        EXPECT_EQ(atLeast(3), (std::vector<long long>{3, 4}));
+        int busy = -1, logFrames = -1, copied = -1;
+        writer << "PRAGMA wal_checkpoint(TRUNCATE)", soci::into(busy), soci::into(logFrames), soci::into(copied);
+        EXPECT_EQ(busy, 0) << "a reader still holds the log";
+        EXPECT_EQ(atLeast(1), (std::vector<long long>{1, 2, 3, 4}));
     }
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
 }

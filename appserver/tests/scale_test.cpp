@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,13 +17,16 @@
 #include <vector>
 
 #include <boost/json/serialize.hpp>
+#include <soci/soci.h>
 
 #include "demo_database.hpp"
 #include "durnak/protocol/error.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "durnak/protocol/records.hpp"
 #include "integration.hpp"
+#include "methods/domain_support.hpp"
 #include "server_process.hpp"
+#include "store/store.hpp"
 #include "test_client.hpp"
 
 namespace durnak::testing {
@@ -159,6 +163,32 @@ TEST_F(SharedDatabase, SimultaneousOrdersOfOneBasketStoreOneOrder)
                                   " WHERE o.customer_note = '" + note + "'"),
                   3);
     }
+}
+
+// A write for one customer holds its lock until it ends: another customer's write goes ahead
+// at once, while a write for the same customer and a whole-database write wait (and here,
+// with a short lock time-out, give up).
+TEST(SharedDatabaseLocks, WritesOfDifferentCustomersDoNotWaitForEachOther)
+{
+    if (!testingOnPostgres()) GTEST_SKIP() << "needs DURNAK_TEST_POSTGRES";
+    server::Store store({freshDatabase(), 2});
+    soci::session holder(store.pool()), other(store.pool());
+    other << "SET lock_timeout = '300ms'";
+    server::db::WriteTransaction held(holder, 1001);
+    const auto waits = [&](const std::function<void()>& write) {
+        try {
+            write();
+            return false;
+        } catch (const std::exception&) {
+            other << "ROLLBACK";
+            return true;
+        }
+    };
+    EXPECT_FALSE(waits([&] { server::db::WriteTransaction(other, 1002).commit(); })) << "another customer";
+    EXPECT_TRUE(waits([&] { server::db::WriteTransaction(other, 1001).commit(); })) << "the same customer";
+    EXPECT_TRUE(waits([&] { server::db::WriteTransaction(other).commit(); })) << "the whole database";
+    held.commit();
+    EXPECT_FALSE(waits([&] { server::db::WriteTransaction(other).commit(); })) << "after the first one ended";
 }
 
 // Two processes migrating an empty database at the same moment (servers or admin tools

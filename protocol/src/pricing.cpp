@@ -1,10 +1,9 @@
 #include "durnak/protocol/pricing.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace durnak::protocol {
 
@@ -13,18 +12,22 @@ double roundMoney(double value)
     if (!std::isfinite(value) || value == 0) return 0;
     // d.dddddddddddddde±XX: the 15 significant digits the value was written with.
     char text[40];
-    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
-    const std::string s(text);
-    const auto e = s.find('e');
-    const std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    const int exponent = std::atoi(s.c_str() + e + 1);
+    const char* const end =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    const char* const e = std::find(static_cast<const char*>(text), end, 'e');
+    char digits[16];  // the leading digit and the 14 after the point
+    int digitCount = 0;
+    for (const char* c = text; c != e; ++c)
+        if (*c != '.') digits[digitCount++] = *c;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
     // Digits down to the kuruş are kept; the next one decides.
     const int keep = exponent + 3;
     if (keep < 0) return 0;
-    if (keep >= static_cast<int>(digits.size())) return value;  // no digit below the kuruş
+    if (keep >= digitCount) return value;  // no digit below the kuruş
     std::int64_t kurus = 0;
-    for (int i = 0; i < keep; ++i) kurus = kurus * 10 + (digits[static_cast<std::size_t>(i)] - '0');
-    if (digits[static_cast<std::size_t>(keep)] >= '5') ++kurus;
+    for (int i = 0; i < keep; ++i) kurus = kurus * 10 + (digits[i] - '0');
+    if (digits[keep] >= '5') ++kurus;
     if (kurus == 0) return 0;
     const double rounded = static_cast<double>(kurus) / 100;
     return value < 0 ? -rounded : rounded;

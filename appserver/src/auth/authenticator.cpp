@@ -8,6 +8,7 @@
 #include "durnak/protocol/error.hpp"
 #include "log.hpp"
 #include "methods/domain_support.hpp"
+#include "store/statement_cache.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server::auth {
@@ -116,32 +117,34 @@ std::shared_ptr<Identity> Authenticator::resolve(soci::session& sql, const std::
     std::string hash = hashToken(token);
     // The workstation must still be bound to the user and the account still active:
     // rebinding the workstation or closing the account ends the session.
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT s.user_id, s.computer_id, s.expires_at, s.last_used_at, u.user_type, u.carino,"
-                        " u.rep_id, u.username FROM auth_sessions s JOIN users u ON u.id = s.user_id"
-                        " JOIN workstations w ON w.computer_id = s.computer_id AND w.user_id = s.user_id"
-                        " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
-                        " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c"
-                        "  WHERE c.carino = u.carino AND c.active <> 0))",
-         soci::use(hash));
-    for (const auto& row : rows) {
-        using namespace db;
-        const std::int64_t expires = integer(row, 2), lastUsed = integer(row, 3);
-        if (now >= expires || now - lastUsed >= times_.idle.count()) return nullptr;
-        auto id = std::make_shared<Identity>();
-        id->userId = static_cast<std::int32_t>(integer(row, 0));
-        id->computerId = text(row, 1);
-        id->userType = static_cast<int>(integer(row, 4));
-        id->carino = static_cast<std::int32_t>(integer(row, 5));
-        id->repId = static_cast<std::int32_t>(integer(row, 6));
-        id->username = text(row, 7);
-        id->tokenHash = hash;
-        if (now - lastUsed >= times_.touchEvery.count())
-            sql << "UPDATE auth_sessions SET last_used_at = :n WHERE token_hash = :h", soci::use(now),
-                soci::use(hash);
-        return id;
-    }
-    return nullptr;
+    std::shared_ptr<Identity> id;
+    bool live = false, touch = false;
+    db::forEachRow(sql,
+                   "SELECT s.user_id, s.computer_id, s.expires_at, s.last_used_at, u.user_type, u.carino,"
+                   " u.rep_id, u.username FROM auth_sessions s JOIN users u ON u.id = s.user_id"
+                   " JOIN workstations w ON w.computer_id = s.computer_id AND w.user_id = s.user_id"
+                   " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
+                   " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c"
+                   "  WHERE c.carino = u.carino AND c.active <> 0))",
+                   {hash}, [&](const soci::row& row) {
+                       using namespace db;
+                       if (id) return;  // the token hash is unique: one row at most
+                       const std::int64_t expires = integer(row, 2), lastUsed = integer(row, 3);
+                       id = std::make_shared<Identity>();
+                       live = now < expires && now - lastUsed < times_.idle.count();
+                       touch = now - lastUsed >= times_.touchEvery.count();
+                       id->userId = static_cast<std::int32_t>(integer(row, 0));
+                       id->computerId = text(row, 1);
+                       id->userType = static_cast<int>(integer(row, 4));
+                       id->carino = static_cast<std::int32_t>(integer(row, 5));
+                       id->repId = static_cast<std::int32_t>(integer(row, 6));
+                       id->username = text(row, 7);
+                       id->tokenHash = hash;
+                   });
+    if (!id || !live) return nullptr;
+    if (touch)
+        sql << "UPDATE auth_sessions SET last_used_at = :n WHERE token_hash = :h", soci::use(now), soci::use(hash);
+    return id;
 }
 
 std::string Authenticator::onHello(ConnectionInfo& info)

@@ -1,5 +1,6 @@
 #include "domain/pricing.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,10 @@ std::string rateText(double rate)
     const double whole = std::round(rate);
     char text[32];
     if (std::fabs(rate - whole) < 1e-9) {
-        std::snprintf(text, sizeof text, "%.0f", whole);
-        return text;
+        const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(whole)).ptr;
+        return std::string(text, end);
     }
-    std::snprintf(text, sizeof text, "%.2f", rate);
-    std::string s = text;
+    std::string s(text, std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed, 2).ptr);
     while (s.back() == '0') s.pop_back();
     for (auto& c : s)
         if (c == '.') c = ',';

@@ -6,6 +6,7 @@
 #include <soci/soci.h>
 
 #include "domain/search_text.hpp"
+#include "store/statement_cache.hpp"
 
 namespace durnak::server::domain {
 namespace {
@@ -26,20 +27,24 @@ private:
     std::unordered_set<long long> seen_;
 };
 
+// A stock number as the row holds it (the databases answer different integer types).
+long long idOf(const soci::row& row)
+{
+    switch (row.get_properties(0).get_data_type()) {
+    case soci::dt_integer: return row.get<int>(0);
+    case soci::dt_long_long: return row.get<long long>(0);
+    case soci::dt_unsigned_long_long: return static_cast<long long>(row.get<unsigned long long>(0));
+    case soci::dt_string: return std::stoll(row.get<std::string>(0));
+    default: return static_cast<long long>(row.get<double>(0));
+    }
+}
+
 // Runs a query answering stock numbers with the given text parameters bound in order.
 void collect(soci::session& sql, const std::string& query, std::vector<std::string> params, Collector& into)
 {
-    long long id = 0;
-    int limit = static_cast<int>(into.room());
-    soci::statement st(sql);
-    st.exchange(soci::into(id));
-    for (auto& p : params) st.exchange(soci::use(p));
-    st.exchange(soci::use(limit));
-    st.alloc();
-    st.prepare(query + " LIMIT :limit");
-    st.define_and_bind();
-    st.execute(false);
-    while (st.fetch()) into.add(id);
+    std::vector<db::Param> values(std::make_move_iterator(params.begin()), std::make_move_iterator(params.end()));
+    values.emplace_back(static_cast<long long>(into.room()));
+    db::forEachRow(sql, query + " LIMIT :limit", values, [&](const soci::row& row) { into.add(idOf(row)); });
 }
 
 // PostgreSQL keeps the search text in a plain table with trigram indexes: a substring

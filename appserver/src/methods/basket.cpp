@@ -1,6 +1,7 @@
 // Basket and order: the server-held basket with its ticks, delivery and cargo choices,
 // and the order built from the ticked lines.
 
+#include <algorithm>
 #include <cmath>
 
 #include "dispatch/method_registry.hpp"
@@ -96,7 +97,7 @@ double checkedPrice(double price)
 std::int32_t addToBasket(soci::session& sql, std::int32_t carino, std::int32_t stokno, double qty, double typedPrice,
                          std::int32_t enteredBy)
 {
-    db::WriteTransaction tx(sql);
+    db::WriteTransaction tx(sql, carino);
     std::optional<double> price;
     if (typedPrice != 0 && isRepresentative(sql, enteredBy)) price = checkedPrice(typedPrice);
     const auto customer = customerTerms(sql, carino);
@@ -110,7 +111,7 @@ std::int32_t addToBasket(soci::session& sql, std::int32_t carino, std::int32_t s
 std::int32_t changeBasketLine(soci::session& sql, std::int32_t carino, std::int32_t sirano, double qty,
                               double price, std::int32_t enteredBy)
 {
-    db::WriteTransaction tx(sql);
+    db::WriteTransaction tx(sql, carino);
     customerOf(sql, carino);
     long long changed = 0;
     if (isRepresentative(sql, enteredBy)) {
@@ -150,7 +151,7 @@ bool rowExists(soci::session& sql, const std::string& query, std::int32_t id)
 bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, std::int32_t cargoKind,
                const std::string& note, std::int32_t enteredBy, std::int32_t cargoFirm, const std::string& retryKey)
 {
-    db::WriteTransaction tx(sql);
+    db::WriteTransaction tx(sql, carino);
     customerOf(sql, carino);
     // A repeat of a submission whose answer was lost: its order is stored already.
     if (!retryKey.empty()) {
@@ -217,10 +218,15 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
             soci::use(l.rates[3]), soci::use(l.vat), soci::use(l.campaign), soci::use(a.netUnit), soci::use(a.gross),
             soci::use(a.discount), soci::use(a.net), soci::use(a.vat);
         sql << "DELETE FROM basket WHERE sirano = :n", soci::use(l.sirano);
-        sql << "UPDATE stock SET customer_ordered = customer_ordered + :q WHERE stokno = :s", soci::use(l.qty),
-            soci::use(l.stokno);
         totals.add(a);
     }
+    // Orders of other customers update the same items at the same time on PostgreSQL: every
+    // writer takes the item rows in the same order, so two orders never wait for each other
+    // in a circle.
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.stokno < b.stokno; });
+    for (const auto& l : lines)
+        sql << "UPDATE stock SET customer_ordered = customer_ordered + :q WHERE stokno = :s", soci::use(l.qty),
+            soci::use(l.stokno);
     totals.store(sql, "orders", orderId);
     tx.commit();
     return true;

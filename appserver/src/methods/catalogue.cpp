@@ -11,6 +11,7 @@
 #include "methods/domain_support.hpp"
 #include "methods/stock_rows.hpp"
 #include "store/dialect.hpp"
+#include "store/statement_cache.hpp"
 
 namespace durnak::server {
 namespace {
@@ -49,12 +50,11 @@ protocol::Table stockRows(soci::session& sql, const std::vector<long long>& ids,
     for (auto id : ids) list.emplace_back(id);
     const std::string idsJson = boost::json::serialize(list);
     // json_each numbers the ids, so the rows come back in the search's order.
-    soci::rowset<soci::row> rows = (sql.prepare << std::string("SELECT ") + kStockSelect + " FROM " +
-                                                       dialect::numberedIds(dialectOf(sql), ":ids") +
-                                                       " JOIN stock s ON s.stokno = j.value"
-                                                       " WHERE s.active = 1 ORDER BY j.key",
-                                    soci::use(idsJson));
-    for (const auto& row : rows) appendStockRow(table, row, rates, StockList::Search);
+    const std::string query = std::string("SELECT ") + kStockSelect + " FROM " +
+                              dialect::numberedIds(dialectOf(sql), ":ids") +
+                              " JOIN stock s ON s.stokno = j.value WHERE s.active = 1 ORDER BY j.key";
+    db::forEachRow(sql, query, {idsJson},
+                   [&](const soci::row& row) { appendStockRow(table, row, rates, StockList::Search); });
     return table;
 }
 

@@ -5,6 +5,7 @@
 
 #include "durnak/protocol/marshal.hpp"
 #include "store/dialect.hpp"
+#include "store/statement_cache.hpp"
 
 namespace durnak::server {
 
@@ -63,6 +64,11 @@ WriteTransaction::WriteTransaction(soci::session& sql) : sql_(sql)
     dialect::beginWrite(sql_);
 }
 
+WriteTransaction::WriteTransaction(soci::session& sql, std::int32_t customer) : sql_(sql)
+{
+    dialect::beginCustomerWrite(sql_, customer);
+}
+
 WriteTransaction::~WriteTransaction()
 {
     if (!open_) return;
@@ -101,8 +107,9 @@ void DocumentTotals::store(soci::session& sql, const char* table, long long id) 
 
 bool customerExists(soci::session& sql, std::int32_t carino)
 {
-    int n = 0;
-    sql << "SELECT COUNT(*) FROM customers WHERE carino = :c AND active = 1", soci::into(n), soci::use(carino);
+    long long n = 0;
+    db::forEachRow(sql, "SELECT COUNT(*) FROM customers WHERE carino = :c AND active = 1", {carino},
+                   [&](const soci::row& row) { n = db::integer(row, 0); });
     return n > 0;
 }
 
@@ -110,12 +117,18 @@ CustomerTerms customerTerms(soci::session& sql, std::int32_t carino)
 {
     CustomerTerms t;
     t.carino = carino;
-    soci::indicator ind = soci::i_null;
-    sql << "SELECT code, name, disc1, disc2, disc3, disc4, payment_days FROM customers"
-           " WHERE carino = :c AND active = 1",
-        soci::into(t.code, ind), soci::into(t.name), soci::into(t.rates[0]), soci::into(t.rates[1]),
-        soci::into(t.rates[2]), soci::into(t.rates[3]), soci::into(t.paymentDays), soci::use(carino);
-    if (!sql.got_data()) throw DomainError("Cari bulunamadı: " + std::to_string(carino));
+    bool found = false;
+    db::forEachRow(sql,
+                   "SELECT code, name, disc1, disc2, disc3, disc4, payment_days FROM customers"
+                   " WHERE carino = :c AND active = 1",
+                   {carino}, [&](const soci::row& row) {
+                       found = true;
+                       t.code = db::text(row, 0);
+                       t.name = db::text(row, 1);
+                       t.rates = db::discounts(row, 2);
+                       t.paymentDays = static_cast<int>(db::integer(row, 6));
+                   });
+    if (!found) throw DomainError("Cari bulunamadı: " + std::to_string(carino));
     return t;
 }
 

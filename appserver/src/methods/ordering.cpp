@@ -248,7 +248,7 @@ std::vector<BulkLine> requestedLines(const Value& value)
 std::vector<BulkLine> addLines(soci::session& sql, std::int32_t carino, std::vector<BulkLine> lines,
                                const std::string& key, std::int32_t enteredBy)
 {
-    db::WriteTransaction tx(sql);
+    db::WriteTransaction tx(sql, carino);
     if (auto stored = storedAnswer(sql, carino, key)) return decodeBulk(*stored);
     const auto customer = customerTerms(sql, carino);
     BasketAdder basket(sql, customer, knownUser(sql, enteredBy));
@@ -316,7 +316,7 @@ struct Reorder {
 Reorder reorder(soci::session& sql, std::int32_t carino, std::int32_t order, const std::string& key,
                 std::int32_t enteredBy)
 {
-    db::WriteTransaction tx(sql);
+    db::WriteTransaction tx(sql, carino);
     const auto customer = customerTerms(sql, carino);
     const auto lines = orderLines(sql, carino, order);
     // A reorder's key lives apart from the bulk additions' keys: the same text used for both

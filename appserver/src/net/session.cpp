@@ -67,7 +67,7 @@ Session::Session(tcp::socket socket, const SessionEnvironment& env, EndHandler o
       onEnd_(std::move(onEnd)),
       watchdogTimer_(socket_.get_executor()),
       writerWake_(socket_.get_executor()),
-      buffer_(kReadChunk)
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadChunk))
 {
     boost::system::error_code ec;
     const auto peer = socket_.remote_endpoint(ec);
@@ -204,7 +204,7 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
         if (reader_.midFrame()) deadline = std::min(deadline, frameStarted_ + env_.frameTimeout);
         setReadDeadline(deadline);
         reading_ = true;
-        auto [ec, size] = co_await socket_.async_read_some(asio::buffer(buffer_), useTuple);
+        auto [ec, size] = co_await socket_.async_read_some(asio::buffer(buffer_.get(), kReadChunk), useTuple);
         reading_ = false;
         setReadDeadline(Clock::time_point::max());
         if (ec) {
@@ -216,7 +216,7 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
         }
         const auto started = reader_.framesStarted();
         const bool continuing = reader_.midFrame();
-        reader_.feed(std::string_view(buffer_.data(), size));
+        reader_.feed(std::string_view(buffer_.get(), size));
         if (reader_.midFrame() && (!continuing || reader_.framesStarted() != started)) frameStarted_ = Clock::now();
     }
 }
@@ -279,7 +279,7 @@ awaitable<void> Session::failAndClose(std::string text)
     std::size_t drained = 0;
     while (!closed_ && drained < kDrainLimit) {
         reading_ = true;
-        auto [readError, got] = co_await socket_.async_read_some(asio::buffer(buffer_), useTuple);
+        auto [readError, got] = co_await socket_.async_read_some(asio::buffer(buffer_.get(), kReadChunk), useTuple);
         reading_ = false;
         if (readError) break;
         drained += got;

@@ -83,7 +83,7 @@ private:
     Clock::time_point writeDeadline_ = Clock::time_point::max();
     Clock::time_point frameStarted_;  // first byte of the incomplete frame, when there is one
     protocol::MessageReader reader_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // not cleared: a connection of one call reads a few hundred bytes
     ConnectionInfo info_;
 
     std::deque<std::string> outbox_;  // push mode only

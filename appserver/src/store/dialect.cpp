@@ -161,15 +161,37 @@ long long lastInsertId(soci::session& sql)
     return id;
 }
 
+namespace {
+
+// Advisory lock keys shared by every server on the database. A whole-database writer holds
+// kWriteLockKey alone; a customer's writer holds it shared together with its customer's key
+// in the two-number key space (which never meets the one-number keys).
+constexpr const char* kWriteLockKey = "4478052692245727575";
+constexpr int kCustomerLockSpace = 1146441803;
+
+} // namespace
+
 void beginWrite(soci::session& sql)
 {
     if (dialectOf(sql) == Dialect::Postgres) {
         sql << "BEGIN";
-        // Held to COMMIT/ROLLBACK; the key is the same for every server on the database.
-        sql << "SELECT pg_advisory_xact_lock(4478052692245727575)";
+        // Held to COMMIT/ROLLBACK.
+        sql << std::string("SELECT pg_advisory_xact_lock(") + kWriteLockKey + ")";
     } else {
         sql << "BEGIN IMMEDIATE";
     }
+}
+
+void beginCustomerWrite(soci::session& sql, std::int32_t carino)
+{
+    if (dialectOf(sql) != Dialect::Postgres) {
+        sql << "BEGIN IMMEDIATE";
+        return;
+    }
+    sql << "BEGIN";
+    // Shared first, always in this order, so the two kinds of writers cannot deadlock.
+    sql << std::string("SELECT pg_advisory_xact_lock_shared(") + kWriteLockKey + ")";
+    sql << "SELECT pg_advisory_xact_lock(" + std::to_string(kCustomerLockSpace) + ", :c)", soci::use(carino);
 }
 
 void syncKeySequences(soci::session& sql)

@@ -3,6 +3,7 @@
 // The few places where SQLite and PostgreSQL need different SQL. Everything else is written
 // once in the subset both understand.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,13 @@ std::string joinTexts(Dialect d, std::string_view expression);
 long long lastInsertId(soci::session& sql);
 
 // Joined to a write transaction's BEGIN: writers queue for one lock up front, in PostgreSQL
-// as in SQLite (BEGIN IMMEDIATE), so read-then-write steps (an order taking the basket's
-// ticked lines) never run twice over the same rows from two servers.
+// as in SQLite (BEGIN IMMEDIATE), so read-then-write steps never run twice over the same rows
+// from two servers. beginWrite waits for every other writer; beginCustomerWrite, for a
+// transaction that changes one customer's basket and orders only, waits for writers of the
+// same customer and for beginWrite's, so on PostgreSQL writes of different customers run side
+// by side (SQLite has one writer at a time whatever the scope).
 void beginWrite(soci::session& sql);
+void beginCustomerWrite(soci::session& sql, std::int32_t carino);
 
 // After rows were inserted with explicit numbers, auto-numbered keys continue above the
 // highest one (SQLite does this by itself).

@@ -10,6 +10,7 @@
 
 #include "log.hpp"
 #include "store/retry_pause.hpp"
+#include "store/statement_cache.hpp"
 #include "store/wal_checkpointer.hpp"
 
 namespace durnak::server {
@@ -17,6 +18,9 @@ namespace {
 
 // How long a writer waits for another connection's write transaction before giving up.
 constexpr int kBusyTimeoutMs = 10000;
+// Memory-mapped reads up to this much of the file, and each connection's page cache.
+constexpr long long kMmapBytes = 1LL << 30;
+constexpr int kCacheKiB = 32 * 1024;
 
 void configureSqlite(soci::session& sql, bool first)
 {
@@ -31,6 +35,10 @@ void configureSqlite(soci::session& sql, bool first)
     // With WAL, NORMAL keeps the database consistent after a crash and only loses the
     // last commits on power loss.
     sql << "PRAGMA synchronous = NORMAL";
+    // Reads straight from the mapped file instead of a read() per page, and a page cache
+    // that holds a large catalogue's search tables and indexes.
+    sql << "PRAGMA mmap_size = " + std::to_string(kMmapBytes);
+    sql << "PRAGMA cache_size = -" + std::to_string(kCacheKiB);
 }
 
 void configurePostgres(soci::session& sql)
@@ -133,6 +141,7 @@ Store::Store(const StoreOptions& options)
                 throw std::runtime_error("cannot open database " + displayName(path_) + ": " + e.what());
             }
             configurePostgres(sql);
+            db::attachStatementCache(sql);
         }
         std::string version;
         soci::session sql(pool_);
@@ -148,13 +157,17 @@ Store::Store(const StoreOptions& options)
         soci::session& sql = pool_.at(i);
         sql.open(*soci::factory_sqlite3(), connect);
         configureSqlite(sql, i == 0);
+        db::attachStatementCache(sql);
         if (i == 0) checkpointer_ = std::make_unique<WalCheckpointer>(path_);
         checkpointer_->watch(nativeHandle(sql));
     }
     engineStatus_ = WalCheckpointer::libraryStatus();
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    for (std::size_t i = 0; i < size_; ++i) db::detachStatementCache(pool_.at(i));
+}
 
 // While the database is away: since when, and when a reconnection may be tried next.
 struct Store::Outage {
@@ -192,9 +205,14 @@ void Store::reopen(soci::session& sql)
         }
         openedAfter_.erase(sql.get_backend());
     }
+    // Its kept statements belong to the connection being replaced.
+    db::detachStatementCache(sql);
     try {
         sql.reconnect();
         configurePostgres(sql);
+        // The pool's session behind this lease is the one holding the new connection.
+        for (std::size_t i = 0; i < size_; ++i)
+            if (pool_.at(i).get_backend() == sql.get_backend()) db::attachStatementCache(pool_.at(i));
     } catch (const std::exception& e) {
         markUnreachable(e.what());
         throw DatabaseUnavailable();
