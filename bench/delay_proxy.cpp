@@ -13,36 +13,18 @@
 #include <string>
 #include <utility>
 
+#include "loopback_socket.hpp"
+
 namespace durnak::bench {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 void noDelay(int fd)
 {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-bool sendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += static_cast<std::size_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Moves bytes from `from` to `to`, each chunk held until `earliest` has passed and then
@@ -56,7 +38,7 @@ void pump(int from, int to, Clock::time_point earliest, std::chrono::millisecond
     while (!stopping) {
         const auto now = Clock::now();
         while (!waiting.empty() && waiting.front().first <= now) {
-            if (!sendAll(to, waiting.front().second.data(), waiting.front().second.size())) return;
+            if (!durnak::testing::sendAll(to, waiting.front().second.data(), waiting.front().second.size())) return;
             waiting.pop_front();
         }
         if (ended && waiting.empty()) {
@@ -103,16 +85,7 @@ struct DelayProxy::Link {
 DelayProxy::DelayProxy(std::uint16_t upstreamPort, std::chrono::milliseconds oneWay)
     : upstreamPort_(upstreamPort), oneWay_(oneWay)
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0) throw std::runtime_error("delay proxy: no socket");
-    sockaddr_in a = loopback(0);
-    socklen_t size = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("delay proxy: cannot listen");
-    }
-    port_ = ntohs(a.sin_port);
+    listener_ = durnak::testing::listenOnLoopback(port_, "delay proxy");
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -139,10 +112,8 @@ void DelayProxy::acceptLoop()
         const auto usable = Clock::now() + 2 * oneWay_;
         auto link = std::make_unique<Link>();
         link->client = client;
-        link->server = ::socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in a = loopback(upstreamPort_);
-        if (link->server < 0 || ::connect(link->server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
-            continue;  // the link closes both sides
+        link->server = durnak::testing::connectToLoopback(upstreamPort_);
+        if (link->server < 0) continue;  // the link closes the client's side
         noDelay(link->client);
         noDelay(link->server);
         link->up = std::thread(pump, link->client, link->server, usable, oneWay_, std::cref(stopping_));
