@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -548,11 +549,16 @@ void TForm1::FormCreate()
         } catch (...) {
             ilkHata = std::current_exception();
         }
+        // The loads need nothing of each other: side by side, each on a link of its own,
+        // the window showing each as it arrives. Distance costs one load's time, not six.
+        std::vector<TProc> yuklemeler;
         for (const Adim* adim : {&f.kancalar_.kayanYaziAl, &f.kancalar_.bannerResimAl, &f.kancalar_.bannerResimAlUst,
                                  &f.kancalar_.bannerResimAlAlt, &f.kancalar_.acilisReklamAdetAl})
-            f.adimCalistir(*adim, ilkHata);
+            if (*adim) yuklemeler.push_back([&f, adim] { (*adim)(f); });
         if (f.kancalar_.balonYaz)
-            f.adimCalistir([&balon = f.kancalar_.balonYaz, bilgi](TForm1& g) { balon(g, *bilgi); }, ilkHata);
+            yuklemeler.push_back([&f, bilgi] { f.kancalar_.balonYaz(f, *bilgi); });
+        const std::exception_ptr yuklemeHatasi = YanYanaCalistir(yuklemeler);
+        if (!ilkHata) ilkHata = yuklemeHatasi;
         if (ilkHata) std::rethrow_exception(ilkHata);
     })->Await([pencere] {
         if (!pencere) return;
@@ -566,16 +572,6 @@ void TForm1::FormCreate()
 
     // 9.
     if (kancalar_.bildirimKanali) BildirimKaydet();
-}
-
-void TForm1::adimCalistir(const Adim& adim, std::exception_ptr& ilkHata)
-{
-    if (!adim) return;
-    try {
-        adim(*this);
-    } catch (...) {
-        if (!ilkHata) ilkHata = std::current_exception();
-    }
 }
 
 void TForm1::KullaniciTipineUyarla(int musteriTipi)

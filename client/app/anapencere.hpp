@@ -269,7 +269,6 @@ private:
     void menuleriKur();
     QWidget* sepetSekmesiniKur();
     void sekmeDegisti(int sira);
-    void adimCalistir(const Adim& adim, std::exception_ptr& ilkHata);
     void araeditBuyukHarf(const QString& metin);
 
     Kancalar kancalar_;

@@ -1,6 +1,7 @@
 #include "app/arkaplan.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -74,6 +75,39 @@ private:
 std::shared_ptr<IAwait> ArkaPlanda(TProc birinciAdim)
 {
     return std::make_shared<TAwait>(std::move(birinciAdim));
+}
+
+std::exception_ptr YanYanaCalistir(const std::vector<TProc>& islemler)
+{
+    struct Ortak {
+        std::mutex kilit;
+        std::condition_variable bitti;
+        std::size_t kalan = 0;
+        std::vector<std::exception_ptr> hatalar;
+    };
+    auto ortak = std::make_shared<Ortak>();
+    ortak->kalan = islemler.size();
+    ortak->hatalar.resize(islemler.size());
+    const auto calistir = [ortak](const TProc& islem, std::size_t sira) {
+        try {
+            if (islem) islem();
+        } catch (...) {
+            ortak->hatalar[sira] = std::current_exception();
+        }
+        std::lock_guard lock(ortak->kilit);
+        if (--ortak->kalan == 0) ortak->bitti.notify_all();
+    };
+    for (std::size_t i = 1; i < islemler.size(); ++i) {
+        // With every worker busy the caller does it itself rather than wait for one.
+        if (!ArkaPlanHavuzu().tryStart([calistir, islem = islemler[i], i] { calistir(islem, i); }))
+            calistir(islemler[i], i);
+    }
+    if (!islemler.empty()) calistir(islemler.front(), 0);
+    std::unique_lock lock(ortak->kilit);
+    ortak->bitti.wait(lock, [&] { return ortak->kalan == 0; });
+    for (const auto& hata : ortak->hatalar)
+        if (hata) return hata;
+    return nullptr;
 }
 
 QThreadPool& ArkaPlanHavuzu()

@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
@@ -37,6 +38,12 @@ std::shared_ptr<IAwait> ArkaPlanda(TProc birinciAdim);
 
 // The pool every first step runs on (created on first use, lives for the process).
 QThreadPool& ArkaPlanHavuzu();
+
+// Runs independent procedures side by side on the pool's workers (the caller's thread takes
+// the first, and any the pool has no free worker for) and returns when all have finished.
+// An error of one does not stop the others; the first error in list order is returned.
+// From a first step only: the procedures may hand work to the main thread and wait for it.
+std::exception_ptr YanYanaCalistir(const std::vector<TProc>& islemler);
 
 // Wait-for-it: runs the procedure on the main thread and returns when it has finished;
 // on the main thread itself it runs at once. An exception it raises is thrown again to

@@ -1,5 +1,7 @@
 #include "promotions/acilisreklamlari.hpp"
 
+#include <array>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
@@ -162,12 +164,21 @@ void Tacilisreklam::REsimGoster(int sira)
     std::shared_ptr<TBaglanti> con = con_;
     QPointer<Tacilisreklam> pencere(this);
     ArkaPlanda([con, sonuc, sira] {
-        if (!con || !BaglantiAc(*con, 1)) return;
-        detail::Kapatici kapatici(*con);
-        TServerMethods1Client proxy(*con);
-        sonuc->adet = proxy.AcilisReklamAdet();
-        const TAcilisEkran* ekran = proxy.AcilisREklamVer(sira - 1);
-        TAcilisEkran kayit = ekran ? *ekran : TAcilisEkran{};
+        if (!con) return;
+        // The count and the screen need nothing of each other: side by side, each on a link
+        // of its own. A server that cannot be reached is told once.
+        std::array<bool, 2> acildi{};
+        TAcilisEkran kayit;
+        const std::exception_ptr hata = YanYanaCalistir({
+            [&] { acildi[0] = CagriB(*con, 1, [&](TServerMethods1Client& p) { sonuc->adet = p.AcilisReklamAdet(); }); },
+            [&] {
+                acildi[1] = CagriB(*con, 0, [&](TServerMethods1Client& p) {
+                    if (const TAcilisEkran* ekran = p.AcilisREklamVer(sira - 1)) kayit = *ekran;
+                });
+            },
+        });
+        if (hata) std::rethrow_exception(hata);
+        if (!acildi[0] || !acildi[1]) return;
         const QByteArray baytlar = HexResimCoz(kayit.FResim);
         // A screen without a picture shows none; bytes that are no picture are an error.
         if (!baytlar.isEmpty() && !sonuc->resim.loadFromData(baytlar))

@@ -10,6 +10,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "durnak/protocol/catalogue.hpp"
 #include "durnak/protocol/error.hpp"
 
 namespace durnak::client {
@@ -312,6 +313,11 @@ void TBaglanti::karsilamaOku(std::chrono::milliseconds karsilamaSuresi)
         }
         if (yanit.op() != protocol::op::Welcome)
             throw EBaglantiHatasi("Sunucu beklenmeyen bir yanıt verdi: \"" + std::string(yanit.op()) + "\"");
+        // A token the server no longer knows opened nothing: the link acts without a session
+        // (its calls get the server's session error) and is not kept as one of the session's.
+        const auto oturum = yanit.json.find("session");
+        if (oturum != yanit.json.end() && oturum->value().is_bool() && !oturum->value().get_bool())
+            linkOturumu_.clear();
         // Credentials that opened a session: later connections present its token instead.
         const std::string_view yeniAnahtar = yanit.optionalString("token");
         if (!yeniAnahtar.empty()) {
@@ -335,7 +341,6 @@ void TBaglanti::Close()
     acik_ = false;
     karsilamaBekleniyor_ = false;
     linkOturumu_.clear();
-    havuzdan_ = false;
     if (soket_) {
         soket_->abort();
         soket_.reset();
@@ -343,41 +348,55 @@ void TBaglanti::Close()
     okuyucu_ = protocol::MessageReader();
 }
 
+namespace {
+
+// Whether a call whose answer was lost may simply go again: a read, or a write whose retry
+// key makes the repeat answer the first outcome. Commands outside the catalogue are not.
+bool tekrarlanabilir(std::string_view komut, std::string_view yenidenDenemeAnahtari)
+{
+    if (!yenidenDenemeAnahtari.empty()) return true;
+    const protocol::MethodSpec* tanim = protocol::findCommand(komut);
+    return tanim && !tanim->writes;
+}
+
+} // namespace
+
 std::vector<protocol::Value> TBaglanti::Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler,
                                              std::string_view yenidenDenemeAnahtari)
 {
     if (!Connected()) throw EBaglantiHatasi(QStringLiteral("Sunucu bağlantısı açık değil"));
     // Encoding errors are ours and leave the link untouched.
     const std::string istek = protocol::encodeCall(komut, parametreler, yenidenDenemeAnahtari);
-    const bool tutulmus = havuzdan_;  // a failure below closes the link and forgets this
     protocol::Envelope yanit;
     try {
         try {
-            gonder(istek);
-            if (karsilamaBekleniyor_) {
-                karsilamaBekleniyor_ = false;
-                karsilamaOku(WelcomeTimeout());
-            }
-            yanit = mesajOku(CommunicationTimeout());
+            yanit = gidipGel(istek);
+        } catch (const EZamanAsimi&) {
+            throw;  // a slow server is not helped by the same work once more
         } catch (const EBaglantiHatasi&) {
-            // A kept link may have been closed by the server just as the call left. A call
-            // with a retry key gets its first outcome when repeated, so it goes again once on
-            // a new link; any other call might have been done, so its error stands.
-            if (!tutulmus || yenidenDenemeAnahtari.empty()) throw;
+            // The link broke with the call sent or on its way (a kept link the server closed
+            // just then, a restart, a cut line): the call may have been done. What may be
+            // repeated goes again once on a new link; any other call's error stands.
+            if (!tekrarlanabilir(komut, yenidenDenemeAnahtari)) throw;
+            Close();
             Open();
-            gonder(istek);
-            if (karsilamaBekleniyor_) {
-                karsilamaBekleniyor_ = false;
-                karsilamaOku(WelcomeTimeout());
-            }
-            yanit = mesajOku(CommunicationTimeout());
+            yanit = gidipGel(istek);
         }
     } catch (const protocol::ProtocolError&) {
         Close();  // the byte stream can no longer be trusted
         throw;
     }
-    havuzdan_ = false;
     return protocol::decodeResult(std::move(yanit));
+}
+
+protocol::Envelope TBaglanti::gidipGel(const std::string& istek)
+{
+    gonder(istek);
+    if (karsilamaBekleniyor_) {
+        karsilamaBekleniyor_ = false;
+        karsilamaOku(WelcomeTimeout());
+    }
+    return mesajOku(CommunicationTimeout());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -476,7 +495,6 @@ bool TBaglanti::HavuzdanAl()
         soket_ = std::move(soket);
         okuyucu_ = protocol::MessageReader();
         linkOturumu_ = oturum;
-        havuzdan_ = true;
         acik_ = true;
         return true;
     }
@@ -515,6 +533,12 @@ void TBaglanti::baglantiKoptu(const QString& neden)
     throw EBaglantiHatasi(neden);
 }
 
+void TBaglanti::zamanAsimi(const QString& neden)
+{
+    Close();
+    throw EZamanAsimi(neden);
+}
+
 void TBaglanti::gonder(const std::string& baytlar)
 {
     const int sure = milisaniye(CommunicationTimeout());
@@ -527,9 +551,9 @@ void TBaglanti::gonder(const std::string& baytlar)
     }
     while (soket_->bytesToWrite() > 0) {
         if (!soket_->waitForBytesWritten(sure)) {
-            baglantiKoptu(soket_->error() == QAbstractSocket::SocketTimeoutError
-                              ? QStringLiteral("Sunucuya gönderim zaman aşımına uğradı")
-                              : QStringLiteral("Sunucu bağlantısı koptu: %1").arg(soket_->errorString()));
+            if (soket_->error() == QAbstractSocket::SocketTimeoutError)
+                zamanAsimi(QStringLiteral("Sunucuya gönderim zaman aşımına uğradı"));
+            baglantiKoptu(QStringLiteral("Sunucu bağlantısı koptu: %1").arg(soket_->errorString()));
         }
     }
 }
@@ -542,9 +566,9 @@ protocol::Envelope TBaglanti::mesajOku(std::chrono::milliseconds beklenecek)
     for (;;) {
         if (auto mesaj = okuyucu_.next()) return std::move(*mesaj);
         if (soket_->bytesAvailable() <= 0 && !soket_->waitForReadyRead(sure)) {
-            baglantiKoptu(soket_->error() == QAbstractSocket::SocketTimeoutError
-                              ? QStringLiteral("Sunucu zamanında yanıt vermedi")
-                              : QStringLiteral("Sunucu bağlantısı koptu: %1").arg(soket_->errorString()));
+            if (soket_->error() == QAbstractSocket::SocketTimeoutError)
+                zamanAsimi(QStringLiteral("Sunucu zamanında yanıt vermedi"));
+            baglantiKoptu(QStringLiteral("Sunucu bağlantısı koptu: %1").arg(soket_->errorString()));
         }
         // Take exactly what the reader still needs, never bytes of a following message.
         const std::size_t istenen = std::max<std::size_t>(okuyucu_.wanted(), 1);

@@ -39,6 +39,13 @@ public:
 // Name=value parameters; names compare without regard to case. Reading a missing name
 // gives empty text, writing empty text removes the name. Safe to read from one thread
 // while another writes (a background step clones `bagc` while the main thread works).
+// The server did not answer, or did not take our bytes, within the communication time-out.
+// The call is not repeated: a slow server is not helped by the same work once more.
+class EZamanAsimi : public EBaglantiHatasi {
+public:
+    using EBaglantiHatasi::EBaglantiHatasi;
+};
+
 class TParametreler {
 public:
     TParametreler() = default;
@@ -130,7 +137,10 @@ public:
     // values (out parameters by position, the result last). An error envelope raises
     // protocol::ServerError and leaves the link open; a broken or timed-out link raises
     // EBaglantiHatasi and a malformed answer protocol::ProtocolError, both closing it.
-    // A retry key (protocol::isRetryKey) lets a repeat after a lost answer get the first outcome.
+    // When the link breaks after the call has gone out, its answer is lost: a read (see
+    // protocol::MethodSpec::writes), or a write with a retry key (protocol::isRetryKey, the
+    // repeat gets the first outcome), goes again once on a new link; other calls raise
+    // EBaglantiHatasi, as does a time-out (EZamanAsimi).
     std::vector<protocol::Value> Cagir(std::string_view komut, const std::vector<protocol::Value>& parametreler,
                                        std::string_view yenidenDenemeAnahtari = {});
 
@@ -152,6 +162,9 @@ private:
     void gonder(const std::string& baytlar);
     protocol::Envelope mesajOku(std::chrono::milliseconds sure);
     [[noreturn]] void baglantiKoptu(const QString& neden);
+    [[noreturn]] void zamanAsimi(const QString& neden);
+    // Sends a call and reads its answer (and a welcome still due before it).
+    protocol::Envelope gidipGel(const std::string& istek);
     QString havuzAnahtari(const QString& oturum) const;
     // Reads and applies the welcome; closes the link and throws EBaglantiHatasi on a refusal.
     void karsilamaOku(std::chrono::milliseconds sure);
@@ -170,8 +183,7 @@ private:
     protocol::MessageReader okuyucu_;
     std::atomic<bool> acik_{false};
     QString linkOturumu_;     // the session the open link's hello is under, empty for none
-    bool havuzdan_ = false;
-    bool karsilamaBekleniyor_ = false;  // the hello went out with a token; its welcome is still unread  // the open link was kept from an earlier frame
+    bool karsilamaBekleniyor_ = false;  // the hello went out with a token; its welcome is still unread
 };
 
 // The one message BaglantiAc shows, as the shell's message dialog takes it:

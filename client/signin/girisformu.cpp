@@ -475,7 +475,8 @@ void sunucuyuKontrolEt(TBaglanti& baglanti, const QString& idsi, const QString& 
         return;
     }
     sonuc.oturumAnahtari = baglanti.Token();
-    baglanti.Close();
+    // The link of the new session serves the start-up loads that follow.
+    baglanti.HavuzaBirak();
 
     sonuc.kayit.FBilgiSayarAdi = BilgisayarAdiAl().toStdString();
     sonuc.kayit.FBilgisayarKullanici = KullaniciAdiAl().toStdString();

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include <QAction>
@@ -317,10 +320,16 @@ private slots:
         QCOMPARE(form._acilisadet, 0);
         QVERIFY(!form._acilisgoruldu);
 
-        // The failing banner did not stop the loads after it; its error shows after the
+        // The loads run side by side, in any order; the opening advertisements wait for them
+        // all. The failing banner did not stop the others; its error shows after the
         // main-thread step.
-        QCOMPARE(sira, QStringList({"giris", "kayanYazi", "banner", "bannerUst", "bannerAlt", "acilisAdet", "balon",
-                                    "acilisGoster"}));
+        QCOMPARE(sira.size(), 8);
+        QCOMPARE(sira.first(), QString("giris"));
+        QCOMPARE(sira.last(), QString("acilisGoster"));
+        QStringList yuklemeler = sira.mid(1, 6);
+        yuklemeler.sort();
+        QCOMPARE(yuklemeler,
+                 QStringList({"acilisAdet", "balon", "banner", "bannerAlt", "bannerUst", "kayanYazi"}));
         QCOMPARE(isciMi, QList<bool>({true, true, true, true, true, true, false}));
         QCOMPARE(hatalar, QStringList({"Banner okunamadı@acilisGoster"}));
         // AnaBilgiAl ran first, on the worker, with its writes on the main thread.
@@ -331,6 +340,39 @@ private slots:
         // Type 2 adaptation.
         QVERIFY(!form.musteritus->isHidden());
         QVERIFY(form.R1->isVisible());
+    }
+
+    // Over a slow line each load is mostly waiting: they run at the same time, so the
+    // start-up costs about one load's time. Every load here waits until all have started.
+    void baslangicYuklemeleriYanYana()
+    {
+        constexpr int kYuklemeSayisi = 6;
+        std::mutex kilit;
+        std::condition_variable hepsiBasladi;
+        int baslayan = 0;
+        std::atomic<int> birlikteCalisan{0};
+        const auto bekleyen = [&](TForm1&) {
+            std::unique_lock lock(kilit);
+            if (++baslayan == kYuklemeSayisi) hepsiBasladi.notify_all();
+            if (hepsiBasladi.wait_for(lock, std::chrono::seconds(5), [&] { return baslayan == kYuklemeSayisi; }))
+                ++birlikteCalisan;
+        };
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        kancalar.girisYap = [](TForm1& f) {
+            f.sbilgi.FDisip = "85.1.2.3";
+            return true;
+        };
+        for (TForm1Kancalari::Adim* adim : {&kancalar.kayanYaziAl, &kancalar.bannerResimAl, &kancalar.bannerResimAlUst,
+                                            &kancalar.bannerResimAlAlt, &kancalar.acilisReklamAdetAl})
+            *adim = bekleyen;
+        kancalar.balonYaz = [&](TForm1& f, const TSonucBilgisi&) { bekleyen(f); };
+        TForm1 form(kancalar);
+        form.ProgramiBitir = [](int) {};
+        QSignalSpy bitti(&form, &TForm1::acilisYuklemeleriBitti);
+        form.FormCreate();
+        QTRY_COMPARE_WITH_TIMEOUT(bitti.count(), 1, 40000);
+        QCOMPARE(birlikteCalisan.load(), kYuklemeSayisi);
     }
 
     // The counters of the start-up loads ask with the session record as the sign-in left it,

@@ -616,8 +616,9 @@ private slots:
         QCOMPARE(sepet_->kargocombo->currentIndex(), 3);
     }
 
-    // The answer of an order is lost after the request bytes reached the server: the user
-    // tries again, hears that the order was sent, and the server holds it once.
+    // The answer of an order is lost after the request bytes reached the server: the order
+    // goes again at once with the same retry key, the user hears that it was sent, sees no
+    // error, and the server holds it once.
     void kayipYanittanSonraTekrarGonderim()
     {
         satirEkle(stok1_, 1, 100, 0, 0, 1);
@@ -627,26 +628,21 @@ private slots:
             " AND id > " + std::to_string(say("SELECT COALESCE(MAX(id), 0) FROM orders"));
         durnak::testing::FaultRelay kesici(sunucu_->port(), "SiparisKaydet");
         f().bagc.Params().SetValues(QStringLiteral("Port"), QString::number(kesici.port()));
-        // "Gönder", "Evet" in the confirmation and, when one comes, "Tamam" in the message.
-        const auto gonder = [&](bool mesajGelir = true) {
+        // "Gönder", "Evet" in the confirmation and "Tamam" in the message.
+        const auto gonder = [&] {
             ModalSurucu s;
             s.sonra([](QWidget* w) {
                 if (auto* onay = qobject_cast<TONAYSIP*>(w)) onay->Button1->click();
                 else w->close();
             });
-            if (mesajGelir) s.mesaj(yazi("Tamam"));
+            s.mesaj(yazi("Tamam"));
             f().Button1->click();
             return s.bitti() ? s.mesajlar : QStringList{QStringLiteral("(beklenen pencere gelmedi)")};
         };
 
-        QCOMPARE(gonder(false), QStringList{});
-        QCOMPARE(kesici.cuts(), 1);
-        QCOMPARE(hatalar_.size(), 1);  // the broken link, shown by the default error display
-        hatalar_.clear();
-        QCOMPARE(siparisSayisi(), onceki + 1);
-        QCOMPARE(f().sepet.RecordCount(), 1);  // not reloaded: the user sees the line still
-
         QCOMPARE(gonder(), QStringList{yazi("Siparişiniz Gönderildi !")});
+        QCOMPARE(kesici.cuts(), 1);
+        QCOMPARE(hatalar_, QStringList{});
         QCOMPARE(siparisSayisi(), onceki + 1);
         QCOMPARE(f().sepet.RecordCount(), 0);
 

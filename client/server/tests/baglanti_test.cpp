@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -496,6 +497,98 @@ TEST_F(OturumAnahtari, FramesOnAnyThreadReuseTheLinkAnEarlierFrameGaveBack)
     bagc.SetCredentials("DEMO", durnak::testing::kDemoPassword);
     EXPECT_TRUE(CagriA(bagc, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("yeni"), "yeni"); }));
     EXPECT_EQ(aktarici.accepted(), 2);
+}
+
+// The demo customer's session on the demo server, for calls that lose their answer or
+// present a token the server no longer knows.
+class OturumdaCagri : public OturumAnahtari {
+protected:
+    // Signs in through `port` and keeps the account record for the calls that take one.
+    void girisYap(std::uint16_t port)
+    {
+        sunucuyaYonelt(bagc, port);
+        bagc.SetCredentials("DEMO", durnak::testing::kDemoPassword);
+        ASSERT_TRUE(CagriB(bagc, 0, [&](TServerMethods1Client& p) {
+            const protocol::TSonucBilgisi* gelen = p.BuyukGetir(durnak::testing::kDemoComputerId);
+            ASSERT_NE(gelen, nullptr);
+            hesap = *gelen;
+        }));
+        ASSERT_FALSE(bagc.Token().isEmpty());
+    }
+    // Pieces in the customer's basket: one more for each addition the server did.
+    long long sepettekiAdet() const
+    {
+        return durnak::testing::queryScalar(sunucu.databasePath(), "SELECT COALESCE(SUM(qty), 0) FROM basket WHERE carino = " +
+                                                                       std::to_string(durnak::testing::kDemoCustomer));
+    }
+    void sepeteEkle(TServerMethods1Client& p)
+    {
+        const auto stokno =
+            static_cast<int>(durnak::testing::queryScalar(sunucu.databasePath(), "SELECT MIN(stokno) FROM stock"));
+        p.SepetEkle2(Kopya(hesap), durnak::testing::kDemoCustomer, stokno, "", "", 1, 20, 10, 0, 0, 0, 0, 0, 0);
+    }
+
+    KancaKaydi kancalar;
+    protocol::TSonucBilgisi hesap;
+};
+
+// The link breaks after the call has gone out and its answer is lost. A read goes again
+// once on a new link and brings its rows with no error; a plain write may have been done,
+// so it is not repeated: its error reaches the caller and the piece is added once.
+TEST_F(OturumdaCagri, ALostAnswerIsFetchedAgainOnlyWhereARepeatIsHarmless)
+{
+    {
+        durnak::testing::FaultRelay kesici(sunucu.port(), "SepetVer2");
+        girisYap(kesici.port());
+        CagriA(bagc, [&](TServerMethods1Client& p) { sepeteEkle(p); });
+        std::optional<std::size_t> satir;
+        EXPECT_TRUE(CagriA(bagc, [&](TServerMethods1Client& p) {
+            satir = p.SepetVer2(durnak::testing::kDemoCustomer).rowCount();
+        }));
+        EXPECT_EQ(kesici.cuts(), 1);
+        EXPECT_EQ(satir, std::optional<std::size_t>(1));
+    }
+    {
+        durnak::testing::FaultRelay kesici(sunucu.port(), "SepetEkle2");
+        sunucuyaYonelt(bagc, kesici.port());
+        EXPECT_THROW(CagriA(bagc, [&](TServerMethods1Client& p) { sepeteEkle(p); }), EBaglantiHatasi);
+        EXPECT_EQ(kesici.cuts(), 1);
+        EXPECT_EQ(kesici.accepted(), 1) << "the write went out once";
+        EXPECT_EQ(sepettekiAdet(), 2);
+    }
+    EXPECT_TRUE(kancalar.mesajlar.empty());
+}
+
+// A token the server no longer knows (the session ended meanwhile) travels in a hello
+// together with the first call. The welcome says there is no session: the call gets the
+// server's session error, as any call of an ended session does, nothing of it is done, and
+// the link is not kept as one of the session.
+TEST_F(OturumdaCagri, AnUnknownTokenSentWithACallGetsTheSessionErrorAndDoesNothing)
+{
+    durnak::testing::FaultRelay aktarici(sunucu.port(), "hiç gönderilmeyen işaret");
+    girisYap(aktarici.port());
+    CagriA(bagc, [&](TServerMethods1Client& p) { sepeteEkle(p); });
+    ASSERT_EQ(sepettekiAdet(), 1);
+    const int onceki = aktarici.accepted();
+
+    bagc.SetToken(QString(64, u'7'));
+    const std::vector<std::function<void(TServerMethods1Client&)>> cagrilar{
+        [&](TServerMethods1Client& p) { sepeteEkle(p); },
+        [&](TServerMethods1Client& p) { p.SepetHepsiniSil(Kopya(hesap)); },
+        [&](TServerMethods1Client& p) { p.SepetVer2(durnak::testing::kDemoCustomer); },
+    };
+    for (const auto& cagri : cagrilar) {
+        try {
+            CagriA(bagc, cagri);
+            ADD_FAILURE() << "a call without a session was served";
+        } catch (const protocol::ServerError& e) {
+            EXPECT_NE(std::string(e.what()).find("Oturum açılmamış"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(bagc.Connected());
+    }
+    EXPECT_EQ(sepettekiAdet(), 1);
+    EXPECT_EQ(aktarici.accepted(), onceki + 3) << "a link without a session is never kept";
+    EXPECT_TRUE(kancalar.mesajlar.empty());
 }
 
 // The server restarts between two calls of a signed-in user (same port, same database):

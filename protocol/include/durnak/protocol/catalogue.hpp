@@ -31,6 +31,9 @@ struct MethodSpec {
     Kind result = Kind::None;
     std::string_view resultRecord = {};
     bool called = false;  // whether the desktop client calls it
+    // Changes stored data or sends something on. A call whose answer was lost is repeated
+    // only when it does not (or when it carries a retry key): a write may have been done.
+    bool writes = false;
 };
 
 const std::vector<MethodSpec>& methodCatalogue();
