@@ -305,6 +305,8 @@ TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
                            // Back to the schema before the index: its tables and those of every
                            // later step go (the steps run again above the newest version stored).
                            "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys; DROP TABLE api_keys; DROP TABLE api_idempotency;"
+                           " DROP TABLE stock_notices; ALTER TABLE customers DROP COLUMN credit_limit;"
+                           " ALTER TABLE customers DROP COLUMN over_limit_policy;"
                            " DELETE FROM schema_version WHERE version >= 31;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

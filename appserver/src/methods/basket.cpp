@@ -6,6 +6,7 @@
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
 #include "methods/basket_lines.hpp"
+#include "methods/credit.hpp"
 #include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
 
@@ -195,6 +196,16 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
     }
     if (lines.empty()) return false;
 
+    // Beyond the credit limit: refused here when the dealer says so (nothing is stored and the
+    // basket stays); otherwise the client has asked the user first (CariKrediDurumu).
+    DocumentTotals totals;
+    for (const auto& l : lines) totals.add(domain::lineAmounts(l.qty, l.unit, l.rates, l.vat));
+    const CreditState credit = creditState(sql, carino);
+    if (credit.refuse) {
+        const std::string over = credit.overLimitText(totals.total());
+        if (!over.empty()) throw DomainError(over + " Sipariş gönderilmedi; sepetiniz olduğu gibi duruyor.");
+    }
+
     std::string now = domain::storedNow();
     std::string customerNote = note;
     std::string key = retryKey;
@@ -206,7 +217,6 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
     long long orderId = 0;
     orderId = dialect::lastInsertId(sql);
 
-    DocumentTotals totals;
     for (auto& l : lines) {
         const auto a = domain::lineAmounts(l.qty, l.unit, l.rates, l.vat);
         sql << "INSERT INTO order_lines (order_id, basket_sirano, stokno, qty, balance_qty, unit_price, disc1, disc2,"
@@ -219,11 +229,28 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
         sql << "DELETE FROM basket WHERE sirano = :n", soci::use(l.sirano);
         sql << "UPDATE stock SET customer_ordered = customer_ordered + :q WHERE stokno = :s", soci::use(l.qty),
             soci::use(l.stokno);
-        totals.add(a);
     }
     totals.store(sql, "orders", orderId);
     tx.commit();
     return true;
+}
+
+// One row: the customer's limit, open balance, ticked basket total, what is left and the
+// text of an order of the ticked lines beyond the limit.
+protocol::Table creditTable(soci::session& sql, std::int32_t carino)
+{
+    const CreditState credit = creditState(sql, carino);
+    const double basket = tickedBasketTotal(sql, carino);
+    protocol::Table t({realColumn("KREDILIMITI"), realColumn("BAKIYE"), realColumn("SEPETTUTARI"),
+                       realColumn("KALANKREDI"), textColumn("ASIM", 10), textColumn("UYARI", 500)});
+    RowWriter w(t);
+    if (credit.limit) w.real(*credit.limit);
+    else w.null();
+    w.real(credit.balance).real(basket);
+    if (const auto left = credit.remaining(basket)) w.real(*left);
+    else w.null();
+    w.text(credit.refuse ? "REDDET" : "UYAR").text(credit.overLimitText(basket));
+    return t;
 }
 
 std::string overdueWarning(soci::session& sql, std::int32_t carino)
@@ -408,6 +435,10 @@ void registerBasketMethods(MethodRegistry& registry)
         const auto cargoFirm = params.at(6).asInt32();
         return call.reply(
             saveOrder(call.db(), carino, delivery, cargoKind, note, enteredBy, cargoFirm, call.retryKey()));
+    });
+
+    registry.add("CariKrediDurumu", [](CallContext& call, std::vector<Value>& params) {
+        return call.reply(creditTable(call.db(), params.at(0).asInt32()));
     });
 
     registry.add("CariVadeGunGecmismiBul", [](CallContext& call, std::vector<Value>& params) {
