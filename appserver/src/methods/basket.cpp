@@ -145,6 +145,37 @@ bool rowExists(soci::session& sql, const std::string& query, std::int32_t id)
     return n > 0;
 }
 
+// A ticked basket line as the order takes it.
+struct TickedLine {
+    long long sirano, stokno;
+    double qty, unit, vat;
+    domain::Discounts rates;
+    int campaign;
+};
+
+std::vector<TickedLine> tickedLines(soci::session& sql, std::int32_t carino)
+{
+    std::vector<TickedLine> lines;
+    soci::rowset<soci::row> rows =
+        (sql.prepare << "SELECT sirano, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign"
+                        " FROM basket WHERE carino = :c AND sec = 1 ORDER BY sirano",
+         soci::use(carino));
+    for (const auto& r : rows) {
+        using namespace db;
+        lines.push_back({integer(r, 0), integer(r, 1), real(r, 2), real(r, 3), real(r, 8),
+                         {real(r, 4), real(r, 5), real(r, 6), real(r, 7)}, static_cast<int>(integer(r, 9))});
+    }
+    return lines;
+}
+
+// The totals the order of these lines stores.
+DocumentTotals totalsOf(const std::vector<TickedLine>& lines)
+{
+    DocumentTotals totals;
+    for (const auto& l : lines) totals.add(domain::lineAmounts(l.qty, l.unit, l.rates, l.vat));
+    return totals;
+}
+
 // Builds the order from the ticked lines and removes them from the basket in one
 // transaction: either the whole order is stored and the lines are gone, or nothing changed.
 // A repeated call after a lost answer finds no ticked line and stores nothing twice.
@@ -176,30 +207,12 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
     soci::indicator userInd = user ? soci::i_ok : soci::i_null;
     std::int32_t userId = user.value_or(0);
 
-    struct Line {
-        long long sirano, stokno;
-        double qty, unit, vat;
-        domain::Discounts rates;
-        int campaign;
-    };
-    std::vector<Line> lines;
-    {
-        soci::rowset<soci::row> rows =
-            (sql.prepare << "SELECT sirano, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign"
-                            " FROM basket WHERE carino = :c AND sec = 1 ORDER BY sirano",
-             soci::use(carino));
-        for (const auto& r : rows) {
-            using namespace db;
-            lines.push_back({integer(r, 0), integer(r, 1), real(r, 2), real(r, 3), real(r, 8),
-                             {real(r, 4), real(r, 5), real(r, 6), real(r, 7)}, static_cast<int>(integer(r, 9))});
-        }
-    }
+    const std::vector<TickedLine> lines = tickedLines(sql, carino);
     if (lines.empty()) return false;
 
     // Beyond the credit limit: refused here when the dealer says so (nothing is stored and the
     // basket stays); otherwise the client has asked the user first (CariKrediDurumu).
-    DocumentTotals totals;
-    for (const auto& l : lines) totals.add(domain::lineAmounts(l.qty, l.unit, l.rates, l.vat));
+    const DocumentTotals totals = totalsOf(lines);
     const CreditState credit = creditState(sql, carino);
     if (credit.refuse) {
         const std::string over = credit.overLimitText(totals.total());
@@ -240,7 +253,7 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
 protocol::Table creditTable(soci::session& sql, std::int32_t carino)
 {
     const CreditState credit = creditState(sql, carino);
-    const double basket = tickedBasketTotal(sql, carino);
+    const double basket = totalsOf(tickedLines(sql, carino)).total();
     protocol::Table t({realColumn("KREDILIMITI"), realColumn("BAKIYE"), realColumn("SEPETTUTARI"),
                        realColumn("KALANKREDI"), textColumn("ASIM", 10), textColumn("UYARI", 500)});
     RowWriter w(t);

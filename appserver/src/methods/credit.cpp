@@ -39,19 +39,4 @@ CreditState creditState(soci::session& sql, std::int32_t carino)
     return state;
 }
 
-double tickedBasketTotal(soci::session& sql, std::int32_t carino)
-{
-    DocumentTotals totals;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT qty, unit_price, disc1, disc2, disc3, disc4, vat FROM basket"
-                        " WHERE carino = :c AND sec = 1 ORDER BY sirano",
-         soci::use(carino));
-    for (const auto& r : rows) {
-        using namespace db;
-        totals.add(domain::lineAmounts(real(r, 0), real(r, 1), {real(r, 2), real(r, 3), real(r, 4), real(r, 5)},
-                                       real(r, 6)));
-    }
-    return totals.total();
-}
-
 } // namespace durnak::server

@@ -28,7 +28,4 @@ struct CreditState {
 // Throws DomainError for an unknown customer.
 CreditState creditState(soci::session& sql, std::int32_t carino);
 
-// The VAT-included total of the ticked lines of a customer's basket, as the order would store it.
-double tickedBasketTotal(soci::session& sql, std::int32_t carino);
-
 } // namespace durnak::server
