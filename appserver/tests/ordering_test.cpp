@@ -307,6 +307,8 @@ TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
                            "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys; DROP TABLE api_keys; DROP TABLE api_idempotency;"
                            " DROP TABLE api_import_progress; DROP INDEX account_movements_erp; DROP INDEX invoices_number;"
                            " ALTER TABLE account_movements DROP COLUMN erp_key;"
+                           " DROP TABLE stock_notices; ALTER TABLE customers DROP COLUMN credit_limit;"
+                           " ALTER TABLE customers DROP COLUMN over_limit_policy;"
                            " DELETE FROM schema_version WHERE version >= 31;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

@@ -650,8 +650,20 @@ void TForm1::BildirimKaydet()
     k->DSPort = bagc.Params().Values(QStringLiteral("Port"));
     k->Token = bagc.Token();
     k->ComputerId = bagc.ComputerId();
-    geriBildirim_ = std::make_shared<TGeriBildirim>(k->ChannelName, [this] { GeriBildirimAlQue(); });
+    geriBildirim_ = std::make_shared<TGeriBildirim>(
+        k->ChannelName, [this] { GeriBildirimAlQue(); },
+        [this](std::vector<GelenStok> stoklar) {
+            AnaThreadeKuyrukla(this, [this, stoklar = std::move(stoklar)] { StokGeldiGoster(stoklar); });
+        });
     k->RegisterCallback(geriBildirim_);
+}
+
+void TForm1::StokGeldiGoster(const std::vector<GelenStok>& stoklar)
+{
+    if (stoklar.empty()) return;
+    QStringList satirlar{QString::fromUtf8(stoklar.size() == 1 ? kStokGeldi : kStoklarGeldi)};
+    for (const auto& s : stoklar) satirlar << s.kod + QStringLiteral(" - ") + s.adi;
+    MesajGoster(satirlar.join(QStringLiteral("\r\n")), mtInformation, {mbOK}, mbOK);
 }
 
 bool TForm1::GosterYukle(const QString& ad, SekmeYukleme yukleme)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QMainWindow>
@@ -45,6 +46,7 @@ class DurnakGrid;
 namespace durnak::client {
 
 class TGeriBildirim;
+struct GelenStok;
 class TKanalYoneticisi;
 class TKayanYazi;
 class TsPageControl;
@@ -56,6 +58,9 @@ using protocol::TSonucBilgisi;
 inline const char* const kProgramBasligi = "Durnak Otomotiv B2B Programı";
 inline const char* const kUygulamaBasligi = "Durnak Otomotiv B2B";
 inline const char* const kCikisSorusu = "Programdan Çıkmak İstiyor musunuz ?";
+// The back-in-stock notice ("Gelince Haber Ver"), followed by the items' "code - name".
+inline const char* const kStokGeldi = "Gelince haber vermemizi istediğiniz ürün stoğa girdi:";
+inline const char* const kStoklarGeldi = "Gelince haber vermemizi istediğiniz ürünler stoğa girdi:";
 
 // A busy animation of the search bar: plays only while shown.
 class TMesgulAnimasyonu;
@@ -120,6 +125,8 @@ public:
     void GeriBildirimYenile();
     // Registers the push callback on bagc's current address and port.
     void BildirimKaydet();
+    // The back-in-stock notice of items the user asked about, on the main thread.
+    void StokGeldiGoster(const std::vector<GelenStok>& stoklar);
     // Starts a tab load unless the load named `ad` is still running (then false).
     bool GosterYukle(const QString& ad, SekmeYukleme yukleme);
     bool YuklemeSuruyor(const QString& ad) const;

@@ -19,14 +19,39 @@ namespace durnak::client {
 namespace json = boost::json;
 namespace op = protocol::op;
 
-TGeriBildirim::TGeriBildirim(QString ad, std::function<void()> bildirildi)
-    : ad_(std::move(ad)), bildirildi_(std::move(bildirildi))
+std::vector<GelenStok> GelenStoklar(const json::value& yuk)
+{
+    std::vector<GelenStok> stoklar;
+    const auto* nesne = yuk.if_object();
+    const auto* dizi = nesne ? nesne->if_contains("stokGeldi") : nullptr;
+    if (!dizi || !dizi->is_array()) return stoklar;
+    for (const auto& oge : dizi->get_array()) {
+        const auto* o = oge.if_object();
+        if (!o) continue;
+        GelenStok s;
+        if (const auto* n = o->if_contains("stokno"); n && n->is_int64()) s.stokno = static_cast<int>(n->get_int64());
+        if (const auto* k = o->if_contains("kod"); k && k->is_string()) s.kod = QString::fromUtf8(k->get_string().c_str());
+        if (const auto* a = o->if_contains("adi"); a && a->is_string()) s.adi = QString::fromUtf8(a->get_string().c_str());
+        stoklar.push_back(std::move(s));
+    }
+    return stoklar;
+}
+
+TGeriBildirim::TGeriBildirim(QString ad, std::function<void()> bildirildi,
+                             std::function<void(std::vector<GelenStok>)> stokGeldi)
+    : ad_(std::move(ad)), bildirildi_(std::move(bildirildi)), stokGeldi_(std::move(stokGeldi))
 {
 }
 
-json::value TGeriBildirim::Execute(const json::value&)
+json::value TGeriBildirim::Execute(const json::value& arg)
 {
-    if (bildirildi_) bildirildi_();
+    auto stoklar = GelenStoklar(arg);
+    if (!stoklar.empty()) {
+        // A notice for this user alone: nothing else changed, so nothing is reloaded.
+        if (stokGeldi_) stokGeldi_(std::move(stoklar));
+    } else if (bildirildi_) {
+        bildirildi_();
+    }
     return json::value(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,22 +24,34 @@ namespace durnak::client {
 inline const char* const kKanalAdi = "DurnakOto";
 inline const char* const kYoneticiId = "DurnakOtoId";
 
+// An item back in stock that the user asked about ("Gelince Haber Ver").
+struct GelenStok {
+    int stokno = 0;
+    QString kod;
+    QString adi;
+};
+
+// The items of a {"stokGeldi": [...]} notification; empty for any other payload.
+std::vector<GelenStok> GelenStoklar(const boost::json::value& yuk);
+
 // A named callback: the server's notification for this name runs Execute on the channel's
 // thread, whose answer goes back to the server.
 class TGeriBildirim {
 public:
-    // `bildirildi` runs on the channel's thread: it must only hand work over, never touch
-    // a window.
-    TGeriBildirim(QString ad, std::function<void()> bildirildi);
+    // Both run on the channel's thread: they must only hand work over, never touch a
+    // window. `stokGeldi` gets the items of a back-in-stock notice; every other
+    // notification means "refresh" and runs `bildirildi`.
+    TGeriBildirim(QString ad, std::function<void()> bildirildi,
+                  std::function<void(std::vector<GelenStok>)> stokGeldi = {});
     virtual ~TGeriBildirim() = default;
 
     QString Name() const { return ad_; }
-    // The payload means only "refresh"; it is not read.
     virtual boost::json::value Execute(const boost::json::value& arg);
 
 private:
     QString ad_;
     std::function<void()> bildirildi_;
+    std::function<void(std::vector<GelenStok>)> stokGeldi_;
 };
 
 class KanalIsci;

@@ -159,6 +159,13 @@ QString sutunYazisi(const TClientDataSet& ds, int satir, const char* alan)
     return sutun < 0 ? QString() : ds.value(satir, sutun).toString();
 }
 
+KrediDurumu krediOku(TServerMethods1Client& p, int carino)
+{
+    TClientDataSet cevap;
+    data::TabloyaKopyala(p.CariKrediDurumu(carino), cevap);
+    return KrediDurumuOku(cevap);
+}
+
 } // namespace
 
 TSepet::TSepet(TForm1& form) : QObject(&form), f_(form)
@@ -234,7 +241,8 @@ void TSepet::kontrolleriKur()
     satir(2, Label8, "Label8", QStringLiteral("Ara Toplam:"), nettutarl, "nettutarl", false);
     satir(3, Label6, "Label6", QStringLiteral("Vergi:"), vergil, "vergil", false);
     satir(4, Label7, "Label7", QStringLiteral("Genel Toplam:"), geneltoplaml, "geneltoplaml", true);
-    toplamlar->setRowStretch(5, 1);
+    satir(5, Label9, "Label9", QStringLiteral("Kalan Kredi:"), kalankredil, "kalankredil", false);
+    toplamlar->setRowStretch(6, 1);
 
     // The strip keeps its designed height; the grid takes the rest of the tab.
     panel4->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -336,6 +344,7 @@ void TSepet::SepetAl()
         const auto& paket = p.SepetVer2(f_.sbilgi.FCARINO);
         data::AssignPacket(paket, f_.sepet);
         data::FloatFormatla(f_.sepet);
+        kredi_ = krediOku(p, f_.sbilgi.FCARINO);
     });
     if (!yuklendi) return;
     f_.sPageControl1->setTabText(f_.sPageControl1->indexOf(f_.ssepet),
@@ -355,6 +364,12 @@ void TSepet::SepetToplamHesapla()
     Label6->setVisible(toplamlar_.vergiGorunur());
     indiriml->setVisible(toplamlar_.indirimGorunur());
     Label4->setVisible(toplamlar_.indirimGorunur());
+    // What is left of the credit once the ticked lines are ordered; red when they go beyond it.
+    const auto kalan = KalanKredi(kredi_, toplamlar_.genel);
+    Label9->setVisible(kalan.has_value());
+    kalankredil->setVisible(kalan.has_value());
+    kalankredil->setText(FormatFloat(kParaFormati, kalan.value_or(0)));
+    kalankredil->setStyleSheet(kalan && *kalan < 0 ? QStringLiteral("QLabel { color: #C00000; }") : QString());
 }
 
 bool TSepet::SecimKaydet(int sirano, int secim)
@@ -581,6 +596,7 @@ void TSepet::Button1Click()
     }
     const int teslim = teslimbox->Id(teslimbox->ItemIndex());
     const int kargoTuru = boxkargo->Id(boxkargo->ItemIndex());
+    if (!KrediAsimiOnayla()) return;
 
     TONAYSIP onay(&f_);
     onay.SetOzet(OnayOzeti());
@@ -593,6 +609,30 @@ void TSepet::Button1Click()
     } else {
         MesajGoster(QString::fromUtf8(kSiparisHata), mtError, {mbOK}, mbOK);
     }
+}
+
+bool TSepet::KrediAsimiOnayla()
+{
+    // A customer without a limit when the basket was loaded is not asked about again: a limit
+    // set since is seen at the next load, and a refusal is the server's in any case.
+    if (!kredi_.limit) return true;
+    KrediDurumu guncel;
+    bool okundu = false;
+    try {
+        okundu = CagriA(f_.bagc, [&](TServerMethods1Client& p) { guncel = krediOku(p, f_.sbilgi.FCARINO); }, 0);
+    } catch (const protocol::ServerError&) {
+        okundu = false;  // the order's own call shows what is wrong
+    }
+    if (!okundu) return true;
+    kredi_ = guncel;
+    SepetToplamHesapla();
+    if (guncel.uyari.isEmpty()) return true;
+    if (guncel.reddedilir) {
+        MesajGoster(guncel.uyari + QStringLiteral("\r\n") + QString::fromUtf8(kKrediAsimReddi), mtError, {mbOK}, mbOK);
+        return false;
+    }
+    return MesajGoster(guncel.uyari + QStringLiteral("\r\n") + QString::fromUtf8(kKrediAsimSorusu), mtWarning,
+                       {mbYes, mbNo}, mbNo) == mrYes;
 }
 
 bool TSepet::SiparisGonder(int kargoyeni, int kargoTuru, int teslim)

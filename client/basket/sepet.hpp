@@ -49,6 +49,8 @@ inline const char* const kSepetSilindi = "Sepet Silindi !";
 inline const char* const kMiktarHatali = "Miktar bir sayı olmalı.";
 inline const char* const kFiyatHatali = "Birim fiyat bir sayı olmalı.";
 inline const char* const kFiyatSifirOlamaz = "Birim fiyat 0'dan büyük olmalı.";
+inline const char* const kKrediAsimSorusu = "Siparişi yine de göndermek istiyor musunuz?";
+inline const char* const kKrediAsimReddi = "Kredi limitinizi aşan sipariş gönderilemez; sepetiniz olduğu gibi duruyor.";
 
 class TSepet : public QObject {
     Q_OBJECT
@@ -86,6 +88,12 @@ public:
     void kargocomboChange();
     // "Gönder": the checks, the confirmation and the order.
     void Button1Click();
+    // Before an order beyond the customer's credit limit: true to send it. Asks the user when
+    // the dealer only warns; says no when the dealer refuses such orders (the server would
+    // refuse it anyway). Without an answer about the credit, or for a customer who had no
+    // limit when the basket was loaded, it goes on.
+    bool KrediAsimiOnayla();
+    KrediDurumu Kredi() const { return kredi_; }
     bool SiparisGonder(int kargoyeni, int kargoTuru, int teslim);
     // The confirmation summary for the current choices.
     QString OnayOzeti() const;
@@ -134,6 +142,8 @@ public:
     QLabel* vergil = nullptr;
     QLabel* Label7 = nullptr;  // Genel Toplam:
     QLabel* geneltoplaml = nullptr;
+    QLabel* Label9 = nullptr;  // Kalan Kredi: (only for a customer with a credit limit)
+    QLabel* kalankredil = nullptr;
 
 signals:
     // The overdue check wrote its text (tests wait for it).
@@ -161,6 +171,7 @@ private:
 
     TForm1& f_;
     SepetToplamlari toplamlar_;
+    KrediDurumu kredi_;
     // What the event filter watches, held here: it never reads the window, whose parts may
     // be gone while the window is taken down.
     QPointer<grid::DurnakGrid> izgara_;

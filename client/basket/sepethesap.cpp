@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "durnak/protocol/pricing.hpp"
+
 namespace durnak::client {
 
 using data::IkiHaneYuvarla;
@@ -27,6 +29,25 @@ SepetToplamlari SepetToplamHesapla(const data::TClientDataSet& sepet, const QLoc
     t.ara = IkiHaneYuvarla(t.toplam - t.indirim, yerel);
     t.genel = IkiHaneYuvarla(t.vergi + t.ara, yerel);
     return t;
+}
+
+KrediDurumu KrediDurumuOku(const data::TClientDataSet& cevap)
+{
+    KrediDurumu k;
+    if (!cevap.Active() || cevap.RecordCount() == 0) return k;
+    auto sutun = [&](const char* ad) { return cevap.FieldIndex(QString::fromLatin1(ad)); };
+    const int limit = sutun("KREDILIMITI"), bakiye = sutun("BAKIYE"), asim = sutun("ASIM"), uyari = sutun("UYARI");
+    if (limit >= 0 && !cevap.isNull(0, limit)) k.limit = cevap.value(0, limit).toDouble();
+    if (bakiye >= 0) k.bakiye = cevap.value(0, bakiye).toDouble();
+    if (asim >= 0) k.reddedilir = cevap.value(0, asim).toString() == QStringLiteral("REDDET");
+    if (uyari >= 0) k.uyari = cevap.value(0, uyari).toString();
+    return k;
+}
+
+std::optional<double> KalanKredi(const KrediDurumu& kredi, double sepetToplami)
+{
+    if (!kredi.limit) return std::nullopt;
+    return protocol::roundMoney(*kredi.limit - kredi.bakiye - sepetToplami);
 }
 
 QString SiparisOzetiMetni(const SiparisOzeti& ozet)

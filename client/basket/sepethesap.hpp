@@ -4,6 +4,7 @@
 // order summary of the confirmation window and the values of the line requests.
 
 #include <cstdint>
+#include <optional>
 
 #include <QLocale>
 #include <QString>
@@ -30,6 +31,21 @@ struct SepetToplamlari {
 // the cursor; a closed dataset gives zeros.
 SepetToplamlari SepetToplamHesapla(const data::TClientDataSet& sepet,
                                    const QLocale& yerel = data::DisplayLocale());
+
+// The customer's credit as the server answers it (CariKrediDurumu).
+struct KrediDurumu {
+    std::optional<double> limit;  // none: no limit
+    double bakiye = 0;            // open balance of the account
+    bool reddedilir = false;      // an order beyond the limit is refused, not only warned about
+    QString uyari;                // the server's text when the ticked lines go beyond the limit
+};
+
+// Reads the one row of the answer; an empty answer is a customer without a limit.
+KrediDurumu KrediDurumuOku(const data::TClientDataSet& cevap);
+
+// limit − open balance − the basket's "Genel Toplam", rounded to kuruş as every amount;
+// none without a limit.
+std::optional<double> KalanKredi(const KrediDurumu& kredi, double sepetToplami);
 
 // What the confirmation window summarises.
 struct SiparisOzeti {

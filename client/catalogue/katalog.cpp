@@ -1,5 +1,6 @@
 #include "catalogue/katalog.hpp"
 #include "catalogue/muadiller.hpp"
+#include "catalogue/stokhaber.hpp"
 
 #include <memory>
 #include <optional>
@@ -658,6 +659,7 @@ void KatalogBagla(TForm1& form, StokAramaCagrisi aramaCagrisi)
         form.popstok->insertSeparator(form.SiparisBakiyeleriniz1)->setObjectName(QStringLiteral("N5"));
         form.popstok->insertSeparator(form.S3)->setObjectName(QStringLiteral("N9"));
     }
+    GelinceHaberVerBagla(form);
 
     QObject::connect(&form, &TForm1::sekmeGosterildi, &form, [&form](QWidget* sekme) {
         if (sekme == form.syeniler) syenilerShow(form);

@@ -459,4 +459,14 @@ const protocol::Table& TServerMethods1Client::SiparisTekrarla(Bilgi bilgi, int c
     return d.asDataPacket();
 }
 
+const protocol::Table& TServerMethods1Client::CariKrediDurumu(int carino)
+{
+    return tablo("CariKrediDurumu", {carino});
+}
+
+int TServerMethods1Client::StokHaberIste(Bilgi bilgi, int carino, int stokno, int verenid)
+{
+    return sonuc("StokHaberIste", {kayitDegeri(bilgi), carino, stokno, verenid}).asInt32();
+}
+
 } // namespace durnak::client

@@ -160,6 +160,10 @@ public:
                                 const QString& anahtar, int verenid);
     const Tablo& SiparisTekrarla(Bilgi bilgi, int carino, int idnosu, int verenid, const QString& anahtar,
                                  int& eklenen);  // data packet
+    // Credit and back-in-stock notices.
+    const Tablo& CariKrediDurumu(int carino);
+    // "Gelince Haber Ver": 1 stored, 0 the same request waits already.
+    int StokHaberIste(Bilgi bilgi, int carino, int stokno, int verenid);
 
 private:
     struct Komut;

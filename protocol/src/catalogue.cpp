@@ -117,6 +117,9 @@ const std::vector<MethodSpec>& methodCatalogue()
         {"HizliSiparisEslestir", {{"satirlar", Kind::JsonArray, false}, {"bilgi", Kind::Record, false, "baglantiu.TSonucBilgisi"}}, Kind::DataPacket, "", true},
         {"SepetTopluEkle", {{"bilgim", Kind::Record, false, "baglantiu.TSonucBilgisi"}, {"carino", Kind::Int32, false}, {"satirlar", Kind::JsonArray, false}, {"anahtar", Kind::String, false}, {"verenid", Kind::Int32, false}}, Kind::Table, "", true, true},
         {"SiparisTekrarla", {{"bilgi", Kind::Record, false, "baglantiu.TSonucBilgisi"}, {"carino", Kind::Int32, false}, {"idnosu", Kind::Int32, false}, {"verenid", Kind::Int32, false}, {"anahtar", Kind::String, false}, {"eklenen", Kind::Int32, true}}, Kind::DataPacket, "", true, true},
+        // Credit and back-in-stock notices (ours).
+        {"CariKrediDurumu", {{"carino", Kind::Int32, false}}, Kind::Table, "", true},
+        {"StokHaberIste", {{"bilgi", Kind::Record, false, "baglantiu.TSonucBilgisi"}, {"carino", Kind::Int32, false}, {"stokno", Kind::Int32, false}, {"verenid", Kind::Int32, false}}, Kind::Int32, "", true, true},
     };
     return methods;
 }

@@ -203,6 +203,10 @@ int main(int argc, char** argv)
 
     durnak::testing::ServerOptions ayar;
     ayar.dbPath = durnak::testing::seededDatabaseCopy();
+    // A credit limit well above what the customer owes, so the basket shows "Kalan Kredi".
+    durnak::testing::executeSql(ayar.dbPath,
+                                "UPDATE customers SET credit_limit = 25000 + (SELECT COALESCE(SUM(debit - credit), 0)"
+                                " FROM account_movements WHERE carino = 1001) WHERE carino = 1001");
     durnak::testing::ServerProcess sunucu(ayar);
 
     // A customer: the tabs, the quantity dialog, the confirmation, the details.

@@ -10,6 +10,7 @@
 
 #include "domain/catalogue_index.hpp"
 #include "domain/search_text.hpp"
+#include "domain/stock_notices.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::admin {
@@ -93,6 +94,7 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
     server::dialect::beginWrite(sql);
     try {
         durnak::server::domain::StockIndexer indexer(sql);
+        std::vector<std::int64_t> backInStock;
         std::vector<std::string> f;
         for (;;) {
             const std::size_t recordLine = line + 1;  // readRecord counts the line breaks it reads
@@ -120,8 +122,11 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
                 throw std::runtime_error("satır " + std::to_string(recordLine) + ": KDV 0-100, DURUM 0-5 olmalı");
 
             long long stokno = 0;
-            sql << "SELECT stokno FROM stock WHERE code = :c", soci::into(stokno), soci::use(code);
+            int wasDurum = 0, wasActive = 0;
+            sql << "SELECT stokno, durum, active FROM stock WHERE code = :c", soci::into(stokno),
+                soci::into(wasDurum), soci::into(wasActive), soci::use(code);
             if (sql.got_data()) {
+                if (wasDurum == 0 && wasActive != 0 && durum != 0 && active != 0) backInStock.push_back(stokno);
                 sql << "UPDATE stock SET name = :n, oem1 = :o1, oem2 = :o2, oem3 = :o3, oem4 = :o4, barcode = :b,"
                        " make = :m, model = :mo, main_group = :g, unit = :u, vat = :v, list_price = :p,"
                        " campaign_price = :cp, durum = :d, is_new = :y, is_campaign = :k, active = :a WHERE stokno = :s",
@@ -144,6 +149,7 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
             indexer.reindex(stokno);
         }
         server::dialect::syncKeySequences(sql);
+        result.noticesDue = durnak::server::domain::stockBecameAvailable(sql, backInStock);
         sql << "COMMIT";
     } catch (...) {
         sql << "ROLLBACK";

@@ -1,6 +1,8 @@
 // durnak-admin: creates and fills the dealer's database and manages accounts.
 // Usage: durnak-admin --db PATH <command> [options]; `durnak-admin help` lists the commands.
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -18,6 +20,8 @@
 #include "durnak/workstation/computer_id.hpp"
 #include "auth/authenticator.hpp"
 #include "domain/passwords.hpp"
+#include "domain/pricing.hpp"
+#include "durnak/protocol/pricing.hpp"
 #include "methods/domain_support.hpp"
 #include "ops/backup.hpp"
 #include "store/migrations.hpp"
@@ -41,6 +45,8 @@ constexpr const char* kUsage = R"(durnak-admin --db PATH <komut> [seçenekler]
   customers                             carileri listeler
   add-customer --carino C --code K --name AD [--disc 10,5,0,0] [--rep R] [--city S]
   set-discounts --carino C --disc 10,5,0,0
+  set-credit --carino C --limit TUTAR|yok [--policy uyar|reddet]
+                                        kredi limiti (KDV dahil TL) ve aşan siparişte ne olacağı
   add-rep --id R --name AD [--email E] [--phone T]
   set-marquee METİN                     kayan yazıyı ayarlar
   set-banner --slot 1..3 DOSYA          banner resmini ayarlar
@@ -148,6 +154,44 @@ void setScreenPicture(soci::session& sql, const Args& args)
         soci::use(kind), soci::use(title), soci::use(picture), soci::use(target);
 }
 
+// A customer's credit limit ("yok": none) and, when given, what an order beyond it meets:
+// "uyar" asks the user to confirm, "reddet" refuses it.
+void setCredit(soci::session& sql, const Args& args)
+{
+    const int carino = toInt(args.need("carino"), "--carino");
+    const std::string limitText = args.need("limit");
+    double limit = 0;
+    soci::indicator limitInd = soci::i_null;
+    if (limitText != "yok") {
+        std::string t = limitText;
+        if (t.find('.') == std::string::npos) std::replace(t.begin(), t.end(), ',', '.');
+        char* end = nullptr;
+        limit = std::strtod(t.c_str(), &end);
+        if (end == t.c_str() || *end != '\0' || !std::isfinite(limit) || limit < 0 || limit > 1e12)
+            throw std::runtime_error("--limit 0 veya daha büyük bir tutar ya da yok olmalı: " + limitText);
+        limit = protocol::roundMoney(limit);
+        limitInd = soci::i_ok;
+    }
+    std::string policy;
+    if (args.has("policy")) {
+        const std::string p = args.need("policy");
+        if (p == "uyar") policy = "warn";
+        else if (p == "reddet") policy = "refuse";
+        else throw std::runtime_error("--policy uyar veya reddet olmalı: " + p);
+    }
+    soci::indicator policyInd = policy.empty() ? soci::i_null : soci::i_ok;
+    soci::statement st = (sql.prepare << "UPDATE customers SET credit_limit = :l,"
+                                         " over_limit_policy = COALESCE(:p, over_limit_policy) WHERE carino = :c",
+                          soci::use(limit, limitInd), soci::use(policy, policyInd), soci::use(carino));
+    st.execute(true);
+    if (st.get_affected_rows() == 0) throw std::runtime_error("cari yok: " + std::to_string(carino));
+    std::string stored;
+    sql << "SELECT over_limit_policy FROM customers WHERE carino = :c", soci::into(stored), soci::use(carino);
+    std::cout << carino << ": kredi limiti "
+              << (limitInd == soci::i_ok ? server::domain::formatMoney(limit) + " TL" : std::string("yok"))
+              << ", aşan sipariş " << (stored == "refuse" ? "reddedilir" : "uyarı ile gönderilir") << "\n";
+}
+
 int run(const std::string& dbPath, const Args& args)
 {
     server::Store store({dbPath, 1});
@@ -200,12 +244,18 @@ int run(const std::string& dbPath, const Args& args)
         std::cout << workstation::computerId() << "\n";
     } else if (c == "customers") {
         soci::rowset<soci::row> rows =
-            sql.prepare << "SELECT carino, code, name, disc1, disc2, disc3, disc4, COALESCE(rep_id, 0) FROM customers"
-                           " ORDER BY carino";
-        for (const auto& r : rows)
+            sql.prepare << "SELECT carino, code, name, disc1, disc2, disc3, disc4, COALESCE(rep_id, 0),"
+                           " CASE WHEN credit_limit IS NULL THEN 0 ELSE 1 END, credit_limit, over_limit_policy"
+                           " FROM customers ORDER BY carino";
+        for (const auto& r : rows) {
             std::cout << server::db::integer(r, 0) << "  " << server::db::text(r, 1) << "  " << server::db::text(r, 2)
                       << "  iskonto " << server::db::real(r, 3) << "+" << server::db::real(r, 4) << "+" << server::db::real(r, 5)
-                      << "+" << server::db::real(r, 6) << "  temsilci " << server::db::integer(r, 7) << "\n";
+                      << "+" << server::db::real(r, 6) << "  temsilci " << server::db::integer(r, 7);
+            if (server::db::integer(r, 8) != 0)
+                std::cout << "  kredi " << server::domain::formatMoney(server::db::real(r, 9)) << " TL ("
+                          << (server::db::text(r, 10) == "refuse" ? "reddet" : "uyar") << ")";
+            std::cout << "\n";
+        }
     } else if (c == "add-customer") {
         int carino = toInt(args.need("carino"), "--carino");
         std::string code = args.need("code"), name = args.need("name"), city = args.get("city");
@@ -221,6 +271,8 @@ int run(const std::string& dbPath, const Args& args)
         auto d = discounts(args.need("disc"));
         sql << "UPDATE customers SET disc1 = :d1, disc2 = :d2, disc3 = :d3, disc4 = :d4 WHERE carino = :c",
             soci::use(d[0]), soci::use(d[1]), soci::use(d[2]), soci::use(d[3]), soci::use(carino);
+    } else if (c == "set-credit") {
+        setCredit(sql, args);
     } else if (c == "add-rep") {
         int id = toInt(args.need("id"), "--id");
         std::string name = args.need("name"), email = args.get("email"), phone = args.get("phone");
@@ -247,7 +299,9 @@ int run(const std::string& dbPath, const Args& args)
         std::ifstream in(args.positional[0], std::ios::binary);
         if (!in) throw std::runtime_error("dosya açılamadı: " + args.positional[0]);
         const auto r = admin::importCatalogueCsv(sql, in);
-        std::cout << r.inserted << " eklendi, " << r.updated << " güncellendi\n";
+        std::cout << r.inserted << " eklendi, " << r.updated << " güncellendi";
+        if (r.noticesDue > 0) std::cout << ", " << r.noticesDue << " \"Gelince Haber Ver\" isteği bildirilecek";
+        std::cout << "\n";
     } else {
         std::cerr << kUsage;
         return 2;

@@ -95,6 +95,8 @@ const std::map<std::string, Rule, std::less<>>& rules()
         {"HizliSiparisEslestir", {false, false, {{1, A::Record}}}},
         {"SepetTopluEkle", {false, false, {{0, A::Record}, {1, A::Customer}, {4, A::EnteredBy}}}},
         {"SiparisTekrarla", {false, false, {{0, A::Record}, {1, A::Customer}, {2, A::Order}, {3, A::EnteredBy}}}},
+        {"CariKrediDurumu", {false, false, {{0, A::Customer}}}},
+        {"StokHaberIste", {false, false, {{0, A::Record}, {1, A::Customer}, {3, A::EnteredBy}}}},
         // Every other method of the catalogue (pictures, banners, cargo lists, ...) needs a
         // session and names nothing that belongs to a customer.
     };

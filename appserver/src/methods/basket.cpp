@@ -7,6 +7,7 @@
 #include "dispatch/method_registry.hpp"
 #include "domain/dates.hpp"
 #include "methods/basket_lines.hpp"
+#include "methods/credit.hpp"
 #include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
 
@@ -145,6 +146,37 @@ bool rowExists(soci::session& sql, const std::string& query, std::int32_t id)
     return n > 0;
 }
 
+// A ticked basket line as the order takes it.
+struct TickedLine {
+    long long sirano, stokno;
+    double qty, unit, vat;
+    domain::Discounts rates;
+    int campaign;
+};
+
+std::vector<TickedLine> tickedLines(soci::session& sql, std::int32_t carino)
+{
+    std::vector<TickedLine> lines;
+    soci::rowset<soci::row> rows =
+        (sql.prepare << "SELECT sirano, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign"
+                        " FROM basket WHERE carino = :c AND sec = 1 ORDER BY sirano",
+         soci::use(carino));
+    for (const auto& r : rows) {
+        using namespace db;
+        lines.push_back({integer(r, 0), integer(r, 1), real(r, 2), real(r, 3), real(r, 8),
+                         {real(r, 4), real(r, 5), real(r, 6), real(r, 7)}, static_cast<int>(integer(r, 9))});
+    }
+    return lines;
+}
+
+// The totals the order of these lines stores.
+DocumentTotals totalsOf(const std::vector<TickedLine>& lines)
+{
+    DocumentTotals totals;
+    for (const auto& l : lines) totals.add(domain::lineAmounts(l.qty, l.unit, l.rates, l.vat));
+    return totals;
+}
+
 // Builds the order from the ticked lines and removes them from the basket in one
 // transaction: either the whole order is stored and the lines are gone, or nothing changed.
 // A repeated call after a lost answer finds no ticked line and stores nothing twice.
@@ -176,25 +208,17 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
     soci::indicator userInd = user ? soci::i_ok : soci::i_null;
     std::int32_t userId = user.value_or(0);
 
-    struct Line {
-        long long sirano, stokno;
-        double qty, unit, vat;
-        domain::Discounts rates;
-        int campaign;
-    };
-    std::vector<Line> lines;
-    {
-        soci::rowset<soci::row> rows =
-            (sql.prepare << "SELECT sirano, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign"
-                            " FROM basket WHERE carino = :c AND sec = 1 ORDER BY sirano",
-             soci::use(carino));
-        for (const auto& r : rows) {
-            using namespace db;
-            lines.push_back({integer(r, 0), integer(r, 1), real(r, 2), real(r, 3), real(r, 8),
-                             {real(r, 4), real(r, 5), real(r, 6), real(r, 7)}, static_cast<int>(integer(r, 9))});
-        }
-    }
+    std::vector<TickedLine> lines = tickedLines(sql, carino);
     if (lines.empty()) return false;
+
+    // Beyond the credit limit: refused here when the dealer says so (nothing is stored and the
+    // basket stays); otherwise the client has asked the user first (CariKrediDurumu).
+    const DocumentTotals totals = totalsOf(lines);
+    const CreditState credit = creditState(sql, carino);
+    if (credit.refuse) {
+        const std::string over = credit.overLimitText(totals.total());
+        if (!over.empty()) throw DomainError(over + " Sipariş gönderilmedi; sepetiniz olduğu gibi duruyor.");
+    }
 
     std::string now = domain::storedNow();
     std::string customerNote = note;
@@ -207,7 +231,6 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
     long long orderId = 0;
     orderId = dialect::lastInsertId(sql);
 
-    DocumentTotals totals;
     for (auto& l : lines) {
         const auto a = domain::lineAmounts(l.qty, l.unit, l.rates, l.vat);
         sql << "INSERT INTO order_lines (order_id, basket_sirano, stokno, qty, balance_qty, unit_price, disc1, disc2,"
@@ -218,18 +241,35 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
             soci::use(l.rates[3]), soci::use(l.vat), soci::use(l.campaign), soci::use(a.netUnit), soci::use(a.gross),
             soci::use(a.discount), soci::use(a.net), soci::use(a.vat);
         sql << "DELETE FROM basket WHERE sirano = :n", soci::use(l.sirano);
-        totals.add(a);
     }
     // Orders of other customers update the same items at the same time on PostgreSQL: every
     // writer takes the item rows in the same order, so two orders never wait for each other
     // in a circle.
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.stokno < b.stokno; });
+    std::sort(lines.begin(), lines.end(), [](const TickedLine& a, const TickedLine& b) { return a.stokno < b.stokno; });
     for (const auto& l : lines)
         sql << "UPDATE stock SET customer_ordered = customer_ordered + :q WHERE stokno = :s", soci::use(l.qty),
             soci::use(l.stokno);
     totals.store(sql, "orders", orderId);
     tx.commit();
     return true;
+}
+
+// One row: the customer's limit, open balance, ticked basket total, what is left and the
+// text of an order of the ticked lines beyond the limit.
+protocol::Table creditTable(soci::session& sql, std::int32_t carino)
+{
+    const CreditState credit = creditState(sql, carino);
+    const double basket = totalsOf(tickedLines(sql, carino)).total();
+    protocol::Table t({realColumn("KREDILIMITI"), realColumn("BAKIYE"), realColumn("SEPETTUTARI"),
+                       realColumn("KALANKREDI"), textColumn("ASIM", 10), textColumn("UYARI", 500)});
+    RowWriter w(t);
+    if (credit.limit) w.real(*credit.limit);
+    else w.null();
+    w.real(credit.balance).real(basket);
+    if (const auto left = credit.remaining(basket)) w.real(*left);
+    else w.null();
+    w.text(credit.refuse ? "REDDET" : "UYAR").text(credit.overLimitText(basket));
+    return t;
 }
 
 std::string overdueWarning(soci::session& sql, std::int32_t carino)
@@ -414,6 +454,10 @@ void registerBasketMethods(MethodRegistry& registry)
         const auto cargoFirm = params.at(6).asInt32();
         return call.reply(
             saveOrder(call.db(), carino, delivery, cargoKind, note, enteredBy, cargoFirm, call.retryKey()));
+    });
+
+    registry.add("CariKrediDurumu", [](CallContext& call, std::vector<Value>& params) {
+        return call.reply(creditTable(call.db(), params.at(0).asInt32()));
     });
 
     registry.add("CariVadeGunGecmismiBul", [](CallContext& call, std::vector<Value>& params) {

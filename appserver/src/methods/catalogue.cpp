@@ -7,7 +7,9 @@
 #include <boost/json/serialize.hpp>
 
 #include "dispatch/method_registry.hpp"
+#include "domain/stock_notices.hpp"
 #include "domain/stock_search.hpp"
+#include "methods/basket_lines.hpp"
 #include "methods/domain_support.hpp"
 #include "methods/stock_rows.hpp"
 #include "store/dialect.hpp"
@@ -126,6 +128,26 @@ void registerCatalogueMethods(MethodRegistry& registry)
         const auto session = sessionRecord(params.at(1));
         auto& sql = call.db();
         return call.reply(protocol::DataPacket{equivalentRows(sql, stokno, ratesFor(sql, session.FCARINO))});
+    });
+
+    // "Gelince Haber Ver": 1 when the request was stored, 0 when the same one waits already.
+    registry.add("StokHaberIste", [](CallContext& call, std::vector<Value>& params) {
+        const auto carino = params.at(1).asInt32();
+        const auto stokno = params.at(2).asInt32();
+        const auto enteredBy = params.at(3).asInt32();
+        auto& sql = call.db();
+        db::WriteTransaction tx(sql);
+        if (!customerExists(sql, carino)) throw DomainError("Cari bulunamadı: " + std::to_string(carino));
+        const auto user = knownUser(sql, enteredBy);
+        if (!user) throw DomainError("Kullanıcı bulunamadı: " + std::to_string(enteredBy));
+        switch (domain::requestStockNotice(sql, carino, *user, stokno)) {
+        case domain::NoticeRequest::UnknownItem: throw DomainError("Stok bulunamadı: " + std::to_string(stokno));
+        case domain::NoticeRequest::Available: throw DomainError("Bu ürün şu an stokta var; sepete ekleyebilirsiniz.");
+        case domain::NoticeRequest::AlreadyOpen: return call.reply(std::int32_t{0});
+        case domain::NoticeRequest::Stored: break;
+        }
+        tx.commit();
+        return call.reply(std::int32_t{1});
     });
 
     // An item without a picture answers an empty stream of length 0.

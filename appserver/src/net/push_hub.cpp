@@ -31,11 +31,24 @@ void PushHub::unsubscribe(const PushSink* sink)
 
 std::size_t PushHub::notifyAll(const json::value& payload)
 {
+    return notify([](const Subscription&) { return true; }, payload);
+}
+
+std::size_t PushHub::notifySignedIn(std::int32_t carino, std::int32_t userId, const json::value& payload)
+{
+    return notify(
+        [&](const Subscription& s) { return (carino != 0 && s.carino == carino) || (userId != 0 && s.userId == userId); },
+        payload);
+}
+
+std::size_t PushHub::notify(const std::function<bool(const Subscription&)>& reaches, const json::value& payload)
+{
     std::vector<std::pair<std::shared_ptr<PushSink>, Subscription>> targets;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(entries_, [](const Entry& e) { return e.sink.expired(); });
         for (const auto& entry : entries_) {
+            if (!reaches(entry.subscription)) continue;
             if (auto sink = entry.sink.lock()) targets.emplace_back(std::move(sink), entry.subscription);
         }
     }
@@ -49,6 +62,16 @@ std::size_t PushHub::notifyAll(const json::value& payload)
         sink->deliver(protocol::encodeEnvelope(message));
     }
     return targets.size();
+}
+
+void PushHub::listSignedIn(std::vector<std::int32_t>& carinos, std::vector<std::int32_t>& userIds) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+        if (entry.sink.expired()) continue;
+        if (entry.subscription.carino != 0) carinos.push_back(entry.subscription.carino);
+        if (entry.subscription.userId != 0) userIds.push_back(entry.subscription.userId);
+    }
 }
 
 std::size_t PushHub::subscriberCount() const

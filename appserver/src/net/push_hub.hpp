@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +17,10 @@ struct Subscription {
     std::string channel;
     std::string managerId;
     std::string callback;
+    // Who signed in on the connection (0 when no one): notices meant for one customer or
+    // user reach only their connections.
+    std::int32_t carino = 0;
+    std::int32_t userId = 0;
 };
 
 // A registered push connection. deliver() may be called from any thread and must not block.
@@ -34,9 +40,15 @@ public:
     // Sends {"op":"notify","channel","callback","payload"} to every subscriber; returns how
     // many it was queued for. Does not wait for delivery or for the clients' answers.
     std::size_t notifyAll(const boost::json::value& payload);
+    // The same for the subscribers signed in as a user of customer `carino` or as `userId`.
+    std::size_t notifySignedIn(std::int32_t carino, std::int32_t userId, const boost::json::value& payload);
     std::size_t subscriberCount() const;
+    // The customers and users signed in on the subscribers.
+    void listSignedIn(std::vector<std::int32_t>& carinos, std::vector<std::int32_t>& userIds) const;
 
 private:
+    std::size_t notify(const std::function<bool(const Subscription&)>& reaches, const boost::json::value& payload);
+
     struct Entry {
         std::weak_ptr<PushSink> sink;
         const PushSink* key;

@@ -182,6 +182,10 @@ void Session::handleRegister(const protocol::Envelope& envelope)
                               std::string(envelope.optionalString("callback"))};
     if (subscription.channel.empty()) throw SessionFailure("Bildirim kaydında kanal adı boş.");
     if (subscription.callback.empty()) subscription.callback = subscription.channel;
+    if (info_.identity) {
+        subscription.carino = info_.identity->carino;
+        subscription.userId = info_.identity->userId;
+    }
     env_.hub.subscribe(shared_from_this(), std::move(subscription));
     if (!pushMode_) {
         // From now on every frame goes through the outbox, so notifications pushed from other

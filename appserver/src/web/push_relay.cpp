@@ -14,6 +14,7 @@
 #include <soci/soci.h>
 
 #include "log.hpp"
+#include "domain/stock_notices.hpp"
 #include "methods/domain_support.hpp"
 #include "net/push_hub.hpp"
 #include "store/retry_pause.hpp"
@@ -182,6 +183,7 @@ void PushRelay::run()
 
 void PushRelay::poll()
 {
+    deliverStockNotices();
     std::set<std::string> reasons;
     long long newest = lastSeen_;
     {
@@ -193,7 +195,8 @@ void PushRelay::poll()
              soci::use(lastSeen_));
         for (const auto& r : rows) {
             newest = db::integer(r, 0);
-            reasons.insert(db::text(r, 1));
+            // 'stok' only wakes the delivery of back-in-stock notices (above): no refresh.
+            if (db::text(r, 1) != "stok") reasons.insert(db::text(r, 1));
         }
         } catch (const std::exception&) {
             if (store_.connectionLost(sql)) throw DatabaseUnavailable();
@@ -202,11 +205,45 @@ void PushRelay::poll()
     }
     if (newest == lastSeen_) return;
     lastSeen_ = newest;
+    if (reasons.empty()) return;
     // Changes that land together make one refresh: the client reloads everything anyway.
     boost::json::array list;
     for (const auto& r : reasons) list.emplace_back(r);
     const auto reached = hub_.notifyAll(boost::json::object{{"yenile", std::move(list)}});
     logInfo("push: content changed, notified " + std::to_string(reached) + " channels");
+}
+
+// Items back in stock, to whoever asked and is connected now; the rest wait for their
+// customer's next sign-in (registration of the push channel).
+void PushRelay::deliverStockNotices()
+{
+    domain::NoticeListeners listeners;
+    {
+        std::vector<std::int32_t> carinos, userIds;
+        hub_.listSignedIn(carinos, userIds);
+        listeners.carinos.insert(carinos.begin(), carinos.end());
+        listeners.userIds.insert(userIds.begin(), userIds.end());
+    }
+    if (listeners.carinos.empty() && listeners.userIds.empty()) return;
+    std::vector<domain::DueStockNotice> notices;
+    {
+        auto lease = store_.lease();
+        soci::session& sql = *lease;
+        try {
+            // Each notice is claimed by a statement of its own: no write lock while none is due.
+            notices = domain::claimDueStockNotices(sql, listeners);
+        } catch (const std::exception&) {
+            if (store_.connectionLost(sql)) throw DatabaseUnavailable();
+            throw;
+        }
+    }
+    for (const auto& n : notices) {
+        boost::json::object item{{"stokno", n.stokno}, {"kod", n.code}, {"adi", n.name}};
+        const auto reached =
+            hub_.notifySignedIn(n.carino, n.userId, boost::json::object{{"stokGeldi", boost::json::array{item}}});
+        logInfo("push: item " + std::to_string(n.stokno) + " back in stock, told " + std::to_string(reached) +
+                " channels of customer " + std::to_string(n.carino));
+    }
 }
 
 } // namespace durnak::server::web

@@ -28,6 +28,7 @@ public:
 private:
     void run();
     void poll();
+    void deliverStockNotices();
 
     Store& store_;
     PushHub& hub_;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <boost/json/parse.hpp>
+
 #include "app/geribildirim.hpp"
 #include "app/anapencere.hpp"
 #include "server/baglanti.hpp"
@@ -62,6 +64,28 @@ class GeriBildirimTesti : public QObject {
     Q_OBJECT
 
 private slots:
+    // A back-in-stock notice goes to its own handler with its items and refreshes nothing;
+    // every other payload is a refresh.
+    void stokGeldiBildirimiYenilemeDegildir()
+    {
+        int yenileme = 0;
+        std::vector<GelenStok> gelen;
+        TGeriBildirim g("DurnakOto", [&] { ++yenileme; }, [&](std::vector<GelenStok> s) { gelen = std::move(s); });
+        const auto stok = boost::json::parse(R"({"stokGeldi":[{"stokno":12,"kod":"ABC-1","adi":"Fren Balatası"}]})");
+        QCOMPARE(g.Execute(stok), boost::json::value(true));
+        QCOMPARE(yenileme, 0);
+        QCOMPARE(gelen.size(), std::size_t{1});
+        QCOMPARE(gelen[0].stokno, 12);
+        QCOMPARE(gelen[0].kod, QStringLiteral("ABC-1"));
+        QCOMPARE(gelen[0].adi, QString::fromUtf8("Fren Balatası"));
+        gelen.clear();
+        for (const char* yuk : {R"({"yenile":["banner"]})", R"({"stokGeldi":[]})", R"("metin")", "null"}) {
+            QCOMPARE(g.Execute(boost::json::parse(yuk)), boost::json::value(true));
+            QVERIFY2(gelen.empty(), yuk);
+        }
+        QCOMPARE(yenileme, 4);
+    }
+
     void bildirimBirYenilemeTetiklerVeTrueCevaplanir_data()
     {
         QTest::addColumn<bool>("yukVar");

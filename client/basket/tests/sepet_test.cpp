@@ -33,6 +33,7 @@
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
+#include "durnak/protocol/error.hpp"
 #include "server/cagri.hpp"
 #include "server_process.hpp"
 #include "testkit/modal.hpp"
@@ -166,7 +167,8 @@ private slots:
     void init()
     {
         vt().calistir("DELETE FROM basket WHERE carino = 1001; DELETE FROM secim_kaydi;"
-                      " DELETE FROM account_movements WHERE description = 'test vadesi';");
+                      " DELETE FROM account_movements WHERE description = 'test vadesi';"
+                      " UPDATE customers SET credit_limit = NULL, over_limit_policy = 'warn' WHERE carino = 1001;");
         hatalar_.clear();
         form_ = std::make_unique<TForm1>();
         sepet_ = durnak::client::SepetBagla(*form_);
@@ -746,6 +748,103 @@ private slots:
     }
 
     // Showing the tab fetches the overdue warning on its own thread.
+    // The customer's credit limit `bosluk` TL above its open balance, with the policy.
+    void krediLimiti(double bosluk, const char* politika)
+    {
+        const double bakiye = vt().gercek("SELECT COALESCE(SUM(debit - credit), 0) FROM account_movements"
+                                          " WHERE carino = 1001");
+        vt().calistir("UPDATE customers SET credit_limit = " + std::to_string(bakiye + bosluk) +
+                      ", over_limit_policy = '" + politika + "' WHERE carino = 1001");
+    }
+
+    // "Kalan Kredi" is limit − open balance − "Genel Toplam": it follows the ticks without
+    // asking the server, turns red below zero, and is not there for a customer without a limit.
+    void kalanKredi()
+    {
+        satirEkle(stok1_, 1, 100, 0, 0, 1);  // 120,00 with VAT
+        satirEkle(stok2_, 1, 50, 0, 0, 0);   // 60,00 with VAT, not ticked
+        sepet_->SepetAl();
+        QVERIFY(sepet_->Label9->isHidden() && sepet_->kalankredil->isHidden());
+
+        krediLimiti(150, "warn");
+        sepet_->SepetAl();
+        QVERIFY(!sepet_->Label9->isHidden() && !sepet_->kalankredil->isHidden());
+        QCOMPARE(sepet_->Label9->text(), yazi("Kalan Kredi:"));
+        QCOMPARE(sepet_->kalankredil->text(), QStringLiteral("30,00"));
+        QVERIFY(sepet_->kalankredil->styleSheet().isEmpty());
+
+        hucreOdakla(1, QStringLiteral("SEC"));
+        sepet_->SatirDegistir();  // the second line ticked: 180,00
+        QCOMPARE(sepet_->geneltoplaml->text(), QStringLiteral("180,00"));
+        QCOMPARE(sepet_->kalankredil->text(), QStringLiteral("-30,00"));
+        QVERIFY(sepet_->kalankredil->styleSheet().contains(QStringLiteral("color")));
+    }
+
+    // Beyond the limit with the dealer's "warn": the user is asked first, "Hayır" focused;
+    // "Hayır" sends nothing, "Evet" goes on to the confirmation and the order.
+    void krediAsimindaSorulur()
+    {
+        satirEkle(stok1_, 1, 100, 0, 0, 1);  // 120,00
+        krediLimiti(100, "warn");
+        gonderilebilirHazirla();
+        const long long onceki = siparisSayisi();
+        const QString soru = yazi("Bu sipariş kredi limitinizi 20,00 TL aşıyor");
+        {
+            ModalSurucu s;
+            s.mesaj(yazi("Hayır"));
+            f().Button1->click();
+            QVERIFY(s.bitti());
+            QCOMPARE(s.mesajlar.size(), 1);
+            QVERIFY2(s.mesajlar[0].startsWith(soru), qPrintable(s.mesajlar[0]));
+            QVERIFY(s.mesajlar[0].endsWith(yazi("\r\nSiparişi yine de göndermek istiyor musunuz?")));
+            QCOMPARE(s.odaklar.value(0), yazi("Hayır"));
+        }
+        QCOMPARE(siparisSayisi(), onceki);
+        QCOMPARE(sepet_->kalankredil->text(), QStringLiteral("-20,00"));
+        {
+            ModalSurucu s;
+            s.mesaj(yazi("Evet"))
+                .sonra([](QWidget* w) {
+                    if (auto* onay = qobject_cast<TONAYSIP*>(w)) onay->Button1->click();
+                    else w->close();
+                })
+                .mesaj(yazi("Tamam"));
+            f().Button1->click();
+            QVERIFY(s.bitti());
+            QCOMPARE(s.mesajlar.last(), yazi("Siparişiniz Gönderildi !"));
+        }
+        QCOMPARE(siparisSayisi(), onceki + 1);
+    }
+
+    // Beyond the limit with the dealer's "refuse": the user is told and nothing is sent; the
+    // server refuses the same order on its own, and the basket stays.
+    void krediAsimiReddedilir()
+    {
+        satirEkle(stok1_, 1, 100, 0, 0, 1);
+        krediLimiti(100, "refuse");
+        gonderilebilirHazirla();
+        const long long onceki = siparisSayisi();
+        {
+            ModalSurucu s;
+            s.mesaj(yazi("Tamam"));
+            f().Button1->click();
+            QVERIFY(s.bitti());
+            QCOMPARE(s.mesajlar.size(), 1);
+            QVERIFY2(s.mesajlar[0].startsWith(yazi("Bu sipariş kredi limitinizi 20,00 TL aşıyor")), qPrintable(s.mesajlar[0]));
+            QVERIFY(s.mesajlar[0].endsWith(yazi("\r\n") + yazi(durnak::client::kKrediAsimReddi)));
+        }
+        QString sunucununCevabi;
+        try {
+            sepet_->SiparisGonder(3, 1, 2);
+        } catch (const durnak::protocol::ServerError& e) {
+            sunucununCevabi = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(sunucununCevabi.contains(yazi("Sipariş gönderilmedi; sepetiniz olduğu gibi duruyor.")),
+                 qPrintable(sunucununCevabi));
+        QCOMPARE(siparisSayisi(), onceki);
+        QCOMPARE(sepettekiSatir(), 1LL);
+    }
+
     void vadesiGecmisUyarisi()
     {
         vt().calistir("INSERT INTO account_movements (carino, happened_on, due_on, kind, description, debit)"

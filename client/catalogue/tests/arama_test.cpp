@@ -1,6 +1,8 @@
 #include <fstream>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,7 +10,9 @@
 
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
+#include "app/geribildirim.hpp"
 #include "catalogue/katalog.hpp"
+#include "catalogue/stokhaber.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "ortam.hpp"
 #include "server_process.hpp"
@@ -302,6 +306,61 @@ private slots:
         QCOMPARE(f.cxkampanyali->gridModel()->sourceDisplayText(satir, QStringLiteral("ESKIFIYAT")),
                  QStringLiteral("59,00"));  // 50 with 18 % VAT
         QCOMPARE(f.cxkampanyali->model()->rowCount(), n);
+    }
+
+    // "Gelince Haber Ver" is in the stock list's menu only on an item that is "Yok"; the
+    // request is stored once, and asking again says it is waiting already.
+    void gelinceHaberVerYalnizYokStoklarda()
+    {
+        Ortam o;
+        TForm1& f = *o.form;
+        durnak::testing::executeSql(o.db, "UPDATE stock SET durum = 0 WHERE code = 'KTLG-SNZ-1'");
+        StokAra(f, QStringLiteral("KTLG"));
+        QTRY_VERIFY_WITH_TIMEOUT(o.aramaBitti(), kBekleme);
+        const int yok = satirBul(f.stok, QStringLiteral("FINISHKOD"), QStringLiteral("KTLG-SNZ-1"));
+        const int var = satirBul(f.stok, QStringLiteral("FINISHKOD"), QStringLiteral("KTLG-KMP-1"));
+        QVERIFY(yok >= 0 && var >= 0);
+        auto* eylem = f.popstok->findChild<QAction*>(QStringLiteral("GelinceHaberVer1"));
+        QVERIFY(eylem);
+        QCOMPARE(eylem->text(), QString::fromUtf8("Gelince Haber Ver"));
+        auto menuAcilir = [&](int satir) {
+            f.cxGrid1->focusRow(satir);
+            emit f.popstok->aboutToShow();
+            return eylem->isVisible();
+        };
+        QVERIFY(!menuAcilir(var));
+        QVERIFY(menuAcilir(yok));
+
+        const std::string istekler = "SELECT COUNT(*) FROM stock_notices WHERE stokno = (SELECT stokno FROM stock"
+                                     " WHERE code = 'KTLG-SNZ-1') AND carino = 1001 AND delivered_at IS NULL";
+        const QString urun = QStringLiteral("\r\nKTLG-SNZ-1 - SANZIMAN DISLISI KTLG");
+        for (const char* beklenen : {kHaberVerilecek, kHaberZatenIstendi}) {
+            durnak::testler::ModalSurucu s;
+            s.mesaj(QString::fromUtf8("Tamam"));
+            eylem->trigger();
+            QVERIFY(s.bitti());
+            QCOMPARE(s.mesajlar, QStringList{QString::fromUtf8(beklenen) + urun});
+            QCOMPARE(durnak::testing::queryScalar(o.db, istekler), 1LL);
+        }
+    }
+
+    // The notice of the push channel: the items by code and name, one message.
+    void stokGeldiBildirimi()
+    {
+        Ortam o;
+        TForm1& f = *o.form;
+        for (const auto& [stoklar, beklenen] :
+             {std::pair{std::vector<GelenStok>{{7, QStringLiteral("KTLG-SNZ-1"), QStringLiteral("SANZIMAN DISLISI KTLG")}},
+                        QString::fromUtf8(kStokGeldi) + QStringLiteral("\r\nKTLG-SNZ-1 - SANZIMAN DISLISI KTLG")},
+              std::pair{std::vector<GelenStok>{{7, QStringLiteral("A-1"), QStringLiteral("BİR")},
+                                               {8, QStringLiteral("B-2"), QStringLiteral("İKİ")}},
+                        QString::fromUtf8(kStoklarGeldi) + QString::fromUtf8("\r\nA-1 - BİR\r\nB-2 - İKİ")}}) {
+            durnak::testler::ModalSurucu s;
+            s.mesaj(QString::fromUtf8("Tamam"));
+            f.StokGeldiGoster(stoklar);
+            QVERIFY(s.bitti());
+            QCOMPARE(s.mesajlar, QStringList{beklenen});
+        }
     }
 };
 

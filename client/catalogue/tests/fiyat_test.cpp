@@ -213,7 +213,8 @@ private slots:
         Pencere p;
         QStringList yazilar;
         for (QAction* a : p.form->popstok->actions()) yazilar << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(yazilar, QStringList({"Sepete Ekle", "-", "Sipariş Bakiyeleriniz", "-", "Siparişleri Göster"}));
+        QCOMPARE(yazilar, QStringList({"Sepete Ekle", "-", "Sipariş Bakiyeleriniz", "-", "Siparişleri Göster",
+                                       "Gelince Haber Ver"}));
     }
 };
 

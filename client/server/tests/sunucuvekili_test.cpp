@@ -369,6 +369,8 @@ TEST_F(Proxy, EveryCalledMethodFitsTheCatalogue)
         {"HizliSiparisEslestir", [&] { p.HizliSiparisEslestir({s}, b()); }},
         {"SepetTopluEkle", [&] { p.SepetTopluEkle(b(), 1, {{1, 1.0}}, s, 0); }},
         {"SiparisTekrarla", [&] { int eklenen = 0; p.SiparisTekrarla(b(), 1, 1, 0, s, eklenen); }},
+        {"CariKrediDurumu", [&] { p.CariKrediDurumu(1); }},
+        {"StokHaberIste", [&] { p.StokHaberIste(b(), 1, 1, 0); }},
     };
     for (const auto& [ad, cagri] : cagrilar) {
         SCOPED_TRACE(ad);
