@@ -597,7 +597,11 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
         EXPECT_TRUE(seen) << text;
     }
 
-    // A price-only update keeps the rest; the item that was "Yok" comes back and is reported.
+    // A price-only update keeps the rest; the item that was "Yok" comes back and is reported,
+    // and the notice a user asked for on it becomes due.
+    executeSql(server.db, "INSERT INTO stock_notices (carino, user_id, stokno, requested_at)"
+                          " SELECT 1001, MIN(id), " + std::to_string(stockOf(server.db, "ERP-101", "stokno")) +
+                          ", '2026-11-01 10:00:00' FROM users");
     const auto second = postImport(port, key, "/api/v1/stock",
                                    "{\"code\":\"ERP-101\",\"durum\":1}\n{\"code\":\"ERP-100\",\"listPrice\":10}\n",
                                    "application/x-ndjson");
@@ -605,6 +609,7 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
     EXPECT_EQ(count(second, "updated"), 2u);
     ASSERT_EQ(second.json.at("nowAvailable").as_array().size(), 1u) << second.body;
     EXPECT_EQ(second.json.at("nowAvailable").as_array()[0].as_string(), "ERP-101");
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock_notices WHERE available_at IS NOT NULL"), 1);
     EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'ERP-100' AND name = 'Fren Balatası Ön ERP'"
                                   " AND make = 'Bosch' AND list_price = 10"), 1);
 
@@ -626,8 +631,9 @@ TEST(ErpImportAccounts, CustomersInvoicesCollectionsAndMovementsReachTheStatemen
     const auto customers = postImport(
         port, key, "/api/v1/customers",
         "{\"code\":\"120.09.0001\",\"name\":\"Deniz Otomotiv\",\"city\":\"İzmir\",\"representative\":\"Ayşe Kaya\","
-        "\"discount1\":\"12,5\",\"discount2\":5,\"paymentDays\":45}\n"
-        "{\"CARIKOD\":\"120.01.1001\",\"ISK3\":\"2\"}\n",
+        "\"discount1\":\"12,5\",\"discount2\":5,\"paymentDays\":45,\"creditLimit\":\"25.000,50\","
+        "\"overLimit\":\"Reddet\"}\n"
+        "{\"CARIKOD\":\"120.01.1001\",\"ISK3\":\"2\",\"KREDILIMITI\":\"yok\"}\n",
         "application/x-ndjson");
     ASSERT_EQ(customers.status, 200) << customers.body;
     EXPECT_EQ(count(customers, "inserted"), 1u) << customers.body;
@@ -636,6 +642,9 @@ TEST(ErpImportAccounts, CustomersInvoicesCollectionsAndMovementsReachTheStatemen
                                   " WHERE c.code = '120.09.0001' AND r.name = 'Ayşe Kaya' AND c.disc1 = 12.5"
                                   " AND c.payment_days = 45"), 1);
     EXPECT_EQ(queryInt(server.db, "SELECT disc3 FROM customers WHERE carino = 1001"), 2);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM customers WHERE code = '120.09.0001'"
+                                  " AND credit_limit = 25000.5 AND over_limit_policy = 'refuse'"), 1);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM customers WHERE carino = 1001 AND credit_limit IS NULL"), 1);
 
     const std::string invoices =
         "[{\"documentNo\":\"ERPF-0001\",\"customerCode\":\"120.01.1001\",\"date\":\"03.11.2026\","

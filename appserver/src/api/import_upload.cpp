@@ -10,6 +10,7 @@
 
 #include "api/idempotency.hpp"
 #include "domain/dates.hpp"
+#include "domain/stock_notices.hpp"
 #include "store/dialect.hpp"
 #include "web/site.hpp"
 
@@ -236,6 +237,7 @@ void ImportUpload::endRecord()
 
 void ImportUpload::applyPending()
 {
+    std::vector<std::int64_t> cameBack;  // items available again: their waiting notices are due
     for (auto& p : pending_) {
         ++lines_;
         erp::LineResult r;
@@ -269,10 +271,12 @@ void ImportUpload::applyPending()
             break;
         }
         if (r.becameAvailable) {
+            cameBack.push_back(r.stokno);
             ++available_;
             if (nowAvailable_.size() < limits_.listedAvailable) nowAvailable_.push_back(json::value(r.key));
         }
     }
+    domain::stockBecameAvailable(*sql_, cameBack);
     if (!pending_.empty()) committedThrough_ = pending_.back().line;
     pending_.clear();
     pendingBytes_ = 0;

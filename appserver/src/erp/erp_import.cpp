@@ -1,6 +1,7 @@
 #include "erp/erp_import.hpp"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include <soci/soci.h>
@@ -21,6 +22,17 @@ namespace {
 constexpr std::size_t kCodeChars = 50, kNameChars = 100, kTextChars = 200;
 constexpr std::size_t kPictureBytes = 4 * 1024 * 1024;
 constexpr double kMaxMoney = 1e12;
+
+// A keyword of a field's value, as people type it ("Yok", " REDDET ").
+bool sameWord(std::string_view value, std::string_view word)
+{
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    if (value.size() != word.size()) return false;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
+    return true;
+}
 
 RecordRefused refused(const char* code, const std::string& message) { return {code, message}; }
 
@@ -260,9 +272,7 @@ struct ErpImporter::Customers {
     enum Field : std::size_t {
         Code, Name, Address1, Address2, District, City, Country, Phone1, Phone2, Gsm, Fax1, Fax2, Email, TaxOffice,
         TaxNo, Contact, MainGroup, SubGroup, SpecialCode, Representative, RepresentativeId, Disc1, Disc2, Disc3,
-        Disc4, PaymentDays, Passive,
-        // The credit limit (and what to do when an order goes over it) joins here: a field
-        // name, a column in the statements below and the check in apply().
+        Disc4, PaymentDays, Passive, CreditLimit, OverLimit,
     };
     static constexpr std::size_t kTexts = 19;  // Code .. SpecialCode, in column order
     static constexpr const char* kColumns[kTexts] = {
@@ -277,7 +287,8 @@ struct ErpImporter::Customers {
         {"specialCode", {"OZELKOD"}}, {"representative", {"SATICI", "TEMSILCI"}},
         {"representativeId", {"SATICINO"}}, {"discount1", {"ISK1", "disc1"}}, {"discount2", {"ISK2", "disc2"}},
         {"discount3", {"ISK3", "disc3"}}, {"discount4", {"ISK4", "disc4"}}, {"paymentDays", {"VADE", "VADEGUN"}},
-        {"passive", {"PASIF"}},
+        {"passive", {"PASIF"}}, {"creditLimit", {"KREDILIMITI", "KREDILIMIT"}},
+        {"overLimit", {"LIMITASIMI", "ASIM"}},
     }};
 
     std::array<std::string, kTexts> text;
@@ -300,6 +311,19 @@ struct ErpImporter::Customers {
                                                      r.number(Disc3, 0, 100), r.number(Disc4, 0, 100)};
         const auto newDays = r.integer(PaymentDays, 0, 3650);
         const auto newPassive = r.flag(Passive);
+        // The credit limit: a sum, or null (JSON) / "yok" for none; over it an order is warned
+        // ("warn", "uyar") or refused ("refuse", "reddet").
+        const json::value* limitRaw = r.raw(CreditLimit);
+        const json::value* limitJson = object.if_contains("creditLimit");
+        const bool limitCleared = (limitRaw && limitRaw->is_string() && sameWord(limitRaw->get_string(), "yok")) ||
+                                  (limitJson && limitJson->is_null());
+        const auto newLimit = limitCleared ? std::nullopt : r.number(CreditLimit, 0, kMaxMoney);
+        std::optional<std::string> newPolicy;
+        if (const auto policy = r.text(OverLimit, 16); policy && !policy->empty()) {
+            if (sameWord(*policy, "warn") || sameWord(*policy, "uyar")) newPolicy = "warn";
+            else if (sameWord(*policy, "refuse") || sameWord(*policy, "reddet")) newPolicy = "refuse";
+            else throw refused("invalid_value", "overLimit alanı warn (uyar) ya da refuse (reddet) olmalı.");
+        }
         const auto repName = r.text(Representative, kNameChars);
         const auto repNumber = r.integer(RepresentativeId, 1, 2147483647);
         if (repName && repNumber)
@@ -391,6 +415,13 @@ struct ErpImporter::Customers {
         if (exists) st.exchange(soci::use(carino));
         st.define_and_bind();
         st.execute(true);
+        if (limitCleared) {
+            sql << "UPDATE customers SET credit_limit = NULL WHERE code = :c", soci::use(*key);
+        } else if (newLimit) {
+            sql << "UPDATE customers SET credit_limit = :l WHERE code = :c", soci::use(*newLimit), soci::use(*key);
+        }
+        if (newPolicy)
+            sql << "UPDATE customers SET over_limit_policy = :p WHERE code = :c", soci::use(*newPolicy), soci::use(*key);
         result.outcome = !exists ? LineOutcome::Inserted : active ? LineOutcome::Updated : LineOutcome::Passive;
         return result;
     }
