@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/json/object.hpp>
@@ -34,6 +35,12 @@ constexpr std::string_view Pong = "pong";
 } // namespace op
 
 struct Envelope {
+    Envelope() = default;
+    Envelope(boost::json::object document, std::vector<std::string> attached = {}, std::vector<Table> filled = {})
+        : json(std::move(document)), attachments(std::move(attached)), tables(std::move(filled))
+    {
+    }
+
     boost::json::object json;
     std::vector<std::string> attachments;
     // Tables among the values that were decoded while the frame was read (readEnvelope): the
