@@ -138,6 +138,28 @@ TEST_F(DispatcherTest, ExecuteTurnsEveryFailureIntoAnErrorEnvelope)
     EXPECT_EQ(protocol::decodeResult(echo), (std::vector<Value>{Value(), Value("rıdğI")}));
 }
 
+// A connection answers every call in one kept buffer: whatever a longer earlier answer left
+// there must not reach the next one.
+TEST_F(DispatcherTest, AKeptAnswerBufferHoldsOnlyTheLatestAnswer)
+{
+    const auto callOf = [](const char* command, const Value& param) {
+        std::vector<std::string> attachments;
+        boost::json::array params{protocol::valueToJson(param, attachments)};
+        return protocol::Envelope{
+            boost::json::object{{"op", "call"}, {"command", command}, {"params", std::move(params)}}};
+    };
+    std::string answer;
+    dispatcher.execute(callOf("TServerMethods1.ReverseString", Value(std::string(100000, 'x') + "Iğdır")),
+                       ConnectionInfo{}, answer);
+    const std::size_t kept = answer.capacity();
+    dispatcher.execute(callOf("TServerMethods1.ReverseString", Value("Iğdır")), ConnectionInfo{}, answer);
+    EXPECT_EQ(answer.capacity(), kept);
+    EXPECT_EQ(protocol::decodeResult(decodeFrame(answer)), (std::vector<Value>{Value(), Value("rıdğI")}));
+    dispatcher.execute(callOf("TServerMethods1.Uydurma", Value()), ConnectionInfo{}, answer);
+    EXPECT_EQ(answer.capacity(), kept);
+    EXPECT_EQ(decodeFrame(answer).op(), protocol::op::Error);
+}
+
 TEST(MethodRegistry, RefusesNamesThatWouldBypassTheCatalogue)
 {
     MethodRegistry registry;

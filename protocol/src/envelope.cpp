@@ -6,7 +6,9 @@
 #include <boost/json.hpp>
 
 #include "durnak/protocol/error.hpp"
+#include "envelope_parser.hpp"
 #include "json_writer.hpp"
+#include "table_json.hpp"
 
 namespace json = boost::json;
 
@@ -14,260 +16,18 @@ namespace durnak::protocol {
 
 namespace {
 
-constexpr std::string_view kHex = "0123456789abcdef";
-
-// Two hex digits per byte, written at `p` (room for bytes.size() * 2); returns the end.
-char* writeHex(char* p, std::string_view bytes)
-{
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        *p++ = kHex[c >> 4];
-        *p++ = kHex[c & 15];
-    }
-    return p;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string fromHex(std::string_view hex, std::string_view column)
-{
-    if (hex.size() % 2 != 0) throw ProtocolError("Kolon " + std::string(column) + ": geçersiz onaltılık veri");
-    std::string out(hex.size() / 2, '\0');
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const int hi = hexDigit(hex[2 * i]);
-        const int lo = hexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) throw ProtocolError("Kolon " + std::string(column) + ": geçersiz onaltılık veri");
-        out[i] = static_cast<char>(hi * 16 + lo);
-    }
-    return out;
-}
-
 double finite(double v)
 {
     if (!std::isfinite(v)) throw ProtocolError("Sayı değeri sonlu olmalı");
     return v;
 }
 
-// How a column's cells are written and read; decided once per column.
-enum class CellReader : std::uint8_t { Int16, Int32, Int64, Decimal, Real, Flag, Text, Blob };
-
-CellReader cellReaderFor(FieldType type)
-{
-    switch (type) {
-    case FieldType::Int16: return CellReader::Int16;
-    case FieldType::Int32: return CellReader::Int32;
-    case FieldType::Int64: return CellReader::Int64;
-    case FieldType::Currency:
-    case FieldType::Bcd: return CellReader::Decimal;
-    case FieldType::Blob: return CellReader::Blob;
-    case FieldType::Boolean: return CellReader::Flag;
-    case FieldType::String:
-    case FieldType::WideString: return CellReader::Text;
-    default: return CellReader::Real;
-    }
-}
-
-// The most bytes writeCell may write for a cell.
-std::size_t cellTextMax(CellReader kind, const Table::ColumnView& v, std::size_t row)
-{
-    if (v.isNull(row)) return 4;
-    switch (kind) {
-    case CellReader::Int16:
-    case CellReader::Int32:
-    case CellReader::Int64: return detail::kJsonIntMax;
-    case CellReader::Decimal: return kDecimalTextMax + 2;
-    case CellReader::Real: return detail::kJsonDoubleMax;
-    case CellReader::Flag: return 5;
-    case CellReader::Text: return detail::jsonStringMax(v.text(row).size());
-    case CellReader::Blob: return v.text(row).size() * 2 + 2;
-    }
-    return 0;
-}
-
-char* writeChars(char* p, std::string_view s)
-{
-    for (const char c : s) *p++ = c;
-    return p;
-}
-
-char* writeCell(char* p, CellReader kind, const Table::ColumnView& v, std::size_t row)
-{
-    if (v.isNull(row)) return writeChars(p, "null");
-    switch (kind) {
-    case CellReader::Int16:
-    case CellReader::Int32:
-    case CellReader::Int64: return detail::writeJsonInt(p, v.ints[row]);
-    case CellReader::Decimal:
-        *p++ = '"';
-        p = writeDecimal(p, v.ints[row]);
-        *p++ = '"';
-        return p;
-    case CellReader::Real: return detail::writeJsonDouble(p, v.reals[row]);
-    case CellReader::Flag: return writeChars(p, v.flags[row] ? "true" : "false");
-    case CellReader::Text: return detail::writeJsonString(p, v.text(row));
-    case CellReader::Blob:
-        *p++ = '"';
-        p = writeHex(p, v.text(row));
-        *p++ = '"';
-        return p;
-    }
-    return p;
-}
-
-void writeTable(std::string& out, const Table& t)
-{
-    out.append("{\"columns\":[");
-    for (std::size_t c = 0; c < t.columnCount(); ++c) {
-        const Column& col = t.columns()[c];
-        if (c) out.push_back(',');
-        out.append("{\"name\":");
-        detail::writeJsonString(out, col.name);
-        out.append(",\"type\":\"");
-        out.append(fieldTypeName(col.type));
-        out.append("\",\"size\":");
-        detail::writeJsonInt(out, col.size);
-        out.push_back('}');
-    }
-    out.append("],\"rows\":[");
-    std::vector<Table::ColumnView> views;
-    std::vector<CellReader> kinds;
-    for (std::size_t c = 0; c < t.columnCount(); ++c) {
-        views.push_back(t.columnView(c));
-        kinds.push_back(cellReaderFor(t.columns()[c].type));
-    }
-    // Each row gets room for its worst case once; the cells are then written unchecked.
-    detail::StringRoom room(out);
-    for (std::size_t r = 0; r < t.rowCount(); ++r) {
-        std::size_t bound = views.size() + 3;  // separators and brackets
-        for (std::size_t c = 0; c < views.size(); ++c) bound += cellTextMax(kinds[c], views[c], r);
-        char* p = room.room(bound);
-        if (r) *p++ = ',';
-        *p++ = '[';
-        for (std::size_t c = 0; c < views.size(); ++c) {
-            if (c) *p++ = ',';
-            p = writeCell(p, kinds[c], views[c], r);
-        }
-        *p++ = ']';
-        room.commit(p);
-    }
-    char* p = room.room(2);
-    *p++ = ']';
-    *p++ = '}';
-    room.commit(p);
-}
-
 // The document form of a table, for callers that want one; messages write tables as text.
 json::object tableToJson(const Table& t)
 {
     std::string text;
-    writeTable(text, t);
+    detail::writeTable(text, t);
     return json::parse(text).as_object();
-}
-
-[[noreturn]] void badCell(const Column& c, std::size_t row)
-{
-    throw ProtocolError("Tablo kolonu " + c.name + " (" + std::string(fieldTypeName(c.type)) + "), satır " +
-                        std::to_string(row + 1) + ": uygun olmayan değer");
-}
-
-void cellFromJson(Table& t, std::size_t row, std::size_t col, CellReader reader, const json::value& v)
-{
-    if (v.is_null()) return;  // rows start as nulls
-    const Column& c = t.columns()[col];
-    switch (reader) {
-    case CellReader::Int16:
-    case CellReader::Int32:
-    case CellReader::Int64: {
-        std::int64_t n;
-        if (v.is_int64()) n = v.get_int64();
-        else if (v.is_uint64() && v.get_uint64() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            n = static_cast<std::int64_t>(v.get_uint64());
-        else badCell(c, row);
-        if ((reader == CellReader::Int16 && (n < -32768 || n > 32767)) ||
-            (reader == CellReader::Int32 &&
-             (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())))
-            badCell(c, row);
-        t.putInt(col, n);
-        return;
-    }
-    case CellReader::Decimal:
-        if (!v.is_string()) badCell(c, row);
-        t.putInt(col, parseDecimal(v.get_string()));
-        return;
-    case CellReader::Real:
-        if (v.is_double()) t.putReal(col, v.get_double());
-        else if (v.is_number()) t.putReal(col, v.to_number<double>());
-        else badCell(c, row);
-        return;
-    case CellReader::Flag:
-        if (!v.is_bool()) badCell(c, row);
-        t.putFlag(col, v.get_bool());
-        return;
-    case CellReader::Text:
-        if (!v.is_string()) badCell(c, row);
-        t.putText(col, v.get_string());
-        return;
-    case CellReader::Blob:
-        if (!v.is_string()) badCell(c, row);
-        t.putText(col, fromHex(v.get_string(), c.name));
-        return;
-    }
-}
-
-Table tableFromJson(const json::value& v)
-{
-    if (!v.is_object()) throw ProtocolError("Tablo nesne olmalı");
-    const auto& o = v.get_object();
-    const auto* columns = o.if_contains("columns");
-    const auto* rows = o.if_contains("rows");
-    if (!columns || !columns->is_array() || !rows || !rows->is_array())
-        throw ProtocolError("Tablo columns ve rows dizilerini taşımalı");
-    std::vector<Column> defs;
-    defs.reserve(columns->get_array().size());
-    for (const auto& cv : columns->get_array()) {
-        const auto* co = cv.if_object();
-        const json::value* name = co ? co->if_contains("name") : nullptr;
-        const json::value* type = co ? co->if_contains("type") : nullptr;
-        if (!name || !name->is_string() || !type || !type->is_string())
-            throw ProtocolError("Tablo kolonu name ve type taşımalı");
-        const auto ft = fieldTypeFromName(type->get_string());
-        if (!ft) throw ProtocolError("Bilinmeyen kolon türü: " + std::string(type->get_string()));
-        int size = 0;
-        if (const auto* s = co->if_contains("size")) {
-            if (!s->is_int64() || s->get_int64() < 0 || s->get_int64() > std::numeric_limits<int>::max())
-                throw ProtocolError("Kolon boyu geçersiz: " + std::string(name->get_string()));
-            size = static_cast<int>(s->get_int64());
-        }
-        defs.push_back(Column{std::string(name->get_string()), *ft, size});
-    }
-    std::vector<CellReader> readers;
-    readers.reserve(defs.size());
-    for (const auto& d : defs) readers.push_back(cellReaderFor(d.type));
-    Table t(std::move(defs));
-    const auto& rowArray = rows->get_array();
-    t.reserve(rowArray.size());
-    // Size each text column's buffer once instead of growing it row by row.
-    std::vector<std::size_t> textBytes(t.columnCount(), 0);
-    for (const auto& rv : rowArray)
-        if (const auto* row = rv.if_array(); row && row->size() == t.columnCount())
-            for (std::size_t c = 0; c < row->size(); ++c)
-                if (readers[c] == CellReader::Text && (*row)[c].is_string())
-                    textBytes[c] += (*row)[c].get_string().size();
-    t.reserveText(textBytes);
-    for (const auto& rv : rowArray) {
-        const auto* row = rv.if_array();
-        if (!row || row->size() != t.columnCount())
-            throw ProtocolError("Tablo satırı " + std::to_string(t.rowCount() + 1) + " kolon sayısına uymuyor");
-        const std::size_t r = t.appendRow();
-        for (std::size_t c = 0; c < row->size(); ++c) cellFromJson(t, r, c, readers[c], (*row)[c]);
-    }
-    return t;
 }
 
 json::object recordToJson(const Record& r)
@@ -322,7 +82,18 @@ json::value valueToJson(const Value& value, std::vector<std::string>& attachment
         value.storage());
 }
 
-Value valueFromJson(const json::value& j, std::vector<std::string>& attachments)
+namespace {
+
+// A table value: decoded already while its frame was read (its place holds its index in
+// `decoded`), or from the document.
+Table takeTable(const json::value& v, std::vector<Table>& decoded)
+{
+    if (v.is_int64() && v.get_int64() >= 0 && static_cast<std::uint64_t>(v.get_int64()) < decoded.size())
+        return std::move(decoded[static_cast<std::size_t>(v.get_int64())]);
+    return detail::tableFromJson(v);
+}
+
+Value valueFromJson(const json::value& j, std::vector<std::string>& attachments, std::vector<Table>& decoded)
 {
     if (j.is_null()) return Null{};
     const auto* o = j.if_object();
@@ -345,8 +116,8 @@ Value valueFromJson(const json::value& j, std::vector<std::string>& attachments)
         if (!v.is_bool()) throw ProtocolError("boolean değeri geçersiz");
         return v.get_bool();
     }
-    if (key == "table") return tableFromJson(v);
-    if (key == "datapacket") return DataPacket{tableFromJson(v)};
+    if (key == "table") return takeTable(v, decoded);
+    if (key == "datapacket") return DataPacket{takeTable(v, decoded)};
     if (key == "json") {
         if (!v.is_array()) throw ProtocolError("json değeri dizi olmalı");
         return v.get_array();
@@ -367,6 +138,14 @@ Value valueFromJson(const json::value& j, std::vector<std::string>& attachments)
         return Stream{std::move(bytes)};
     }
     throw ProtocolError("Bilinmeyen değer türü: " + std::string(key));
+}
+
+} // namespace
+
+Value valueFromJson(const json::value& j, std::vector<std::string>& attachments)
+{
+    std::vector<Table> none;
+    return valueFromJson(j, attachments, none);
 }
 
 std::string_view Envelope::op() const { return optionalString("op"); }
@@ -413,11 +192,11 @@ void writeValue(std::string& out, const Value& value, std::vector<std::string>& 
 {
     if (const auto* t = std::get_if<Table>(&value.storage())) {
         out.append("{\"table\":");
-        writeTable(out, *t);
+        detail::writeTable(out, *t);
         out.push_back('}');
     } else if (const auto* p = std::get_if<DataPacket>(&value.storage())) {
         out.append("{\"datapacket\":");
-        writeTable(out, p->table);
+        detail::writeTable(out, p->table);
         out.push_back('}');
     } else {
         out.append(json::serialize(valueToJson(value, attachments)));
@@ -465,7 +244,7 @@ std::vector<Value> valuesFromEnvelope(Envelope& e, std::string_view key)
     if (!list || !list->is_array()) throw ProtocolError("Mesaj alanı eksik ya da dizi değil: " + std::string(key));
     std::vector<Value> values;
     values.reserve(list->get_array().size());
-    for (const auto& v : list->get_array()) values.push_back(valueFromJson(v, e.attachments));
+    for (const auto& v : list->get_array()) values.push_back(valueFromJson(v, e.attachments, e.tables));
     return values;
 }
 } // namespace
@@ -536,6 +315,13 @@ std::vector<Value> decodeResult(Envelope envelope)
     return valuesFromEnvelope(envelope, "values");
 }
 
+Envelope readEnvelope(std::string_view payload)
+{
+    if (auto quick = detail::parseEnvelopeWithTables(payload)) return std::move(*quick);
+    // Constructed in place: assigning would deep-copy the document out of its arena.
+    return Envelope{parseEnvelopeJson(payload), {}, {}};
+}
+
 json::object parseEnvelopeJson(std::string_view payload)
 {
     boost::system::error_code ec;
@@ -550,8 +336,7 @@ std::optional<Envelope> MessageReader::next()
     if (!pending_) {
         auto frame = frames_.next();
         if (!frame) return std::nullopt;
-        // Constructed in place: assigning would deep-copy the document out of its arena.
-        Envelope e{parseEnvelopeJson(*frame), {}};
+        Envelope e = readEnvelope(*frame);
         std::int64_t count = 0;
         if (const auto* a = e.json.if_contains("attachments")) {
             if (!a->is_int64() || a->get_int64() < 0 || a->get_int64() > std::int64_t(kMaxAttachments))

@@ -89,21 +89,34 @@ std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, co
 
 std::string Dispatcher::execute(protocol::Envelope envelope, const ConnectionInfo& connection) const
 {
+    std::string answer;
+    execute(std::move(envelope), connection, answer);
+    return answer;
+}
+
+void Dispatcher::execute(protocol::Envelope envelope, const ConnectionInfo& connection, std::string& answer) const
+{
+    // Copied into the kept buffer: moving a fresh string in would give the buffer up.
+    const auto answerError = [&answer](std::string_view text) {
+        const std::string frame = protocol::encodeError(text);
+        answer.assign(frame.data(), frame.size());
+    };
     try {
         protocol::CallRequest request;
         try {
             request = protocol::decodeCall(std::move(envelope));
         } catch (const protocol::ProtocolError& e) {
-            return protocol::encodeError(std::string("Geçersiz çağrı: ") + e.what());
+            answerError(std::string("Geçersiz çağrı: ") + e.what());
+            return;
         }
         auto values = call(request, connection);
-        return protocol::encodeResult(values);
+        protocol::encodeResult(values, answer);
     } catch (const CallFailed& e) {
-        return protocol::encodeError(e.what());
+        answerError(e.what());
     } catch (const std::exception& e) {
         // Encoding the answer failed (too many streams, say).
         logError(std::string("call answer could not be sent: ") + e.what());
-        return protocol::encodeError(std::string("Sunucu cevabı gönderilemedi: ") + e.what());
+        answerError(std::string("Sunucu cevabı gönderilemedi: ") + e.what());
     }
 }
 

@@ -35,6 +35,9 @@ public:
 
     // The answer frame for one call envelope: a result or an error envelope. Never throws.
     std::string execute(protocol::Envelope envelope, const ConnectionInfo& connection) const;
+    // The same frame written over `answer`, whose buffer is kept: a connection answers all its
+    // calls in one buffer instead of paying for a fresh one's pages every time.
+    void execute(protocol::Envelope envelope, const ConnectionInfo& connection, std::string& answer) const;
 
     // The answer values for one request; throws CallFailed with the user's text.
     std::vector<protocol::Value> call(protocol::CallRequest& request, const ConnectionInfo& connection) const;

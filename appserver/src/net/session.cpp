@@ -31,6 +31,9 @@ constexpr auto kCloseGrace = std::chrono::seconds(2);
 constexpr std::size_t kDrainLimit = 1024 * 1024;
 // Notifications a push subscriber may fall behind by before it is dropped.
 constexpr std::size_t kMaxOutbox = 256;
+// The answer buffer a connection keeps for its next call at most; a larger one, left by a
+// rare large answer, is given back.
+constexpr std::size_t kKeptAnswerBytes = 8u * 1024u * 1024u;
 
 // Ends the connection with this text as an error envelope.
 class SessionFailure : public std::runtime_error {
@@ -160,8 +163,9 @@ awaitable<void> Session::serve()
                 continue;
             }
             auto call = std::make_shared<protocol::Envelope>(std::move(*message));
-            std::string answer = co_await runCall(call);
-            co_await send(std::move(answer));
+            co_await runCall(call);
+            co_await write(answer_);
+            if (answer_.capacity() > kKeptAnswerBytes) std::string().swap(answer_);
         } else if (kind == op::Ping) {
             co_await send(pongFrame());
         } else if (kind == op::Register) {
@@ -225,15 +229,16 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
     }
 }
 
-awaitable<std::string> Session::runCall(std::shared_ptr<protocol::Envelope> message)
+awaitable<void> Session::runCall(std::shared_ptr<protocol::Envelope> message)
 {
     // Named locals rather than temporaries inside the co_await expression: GCC 12 destroys
-    // such temporaries twice in coroutines.
-    auto task = [dispatcher = &env_.dispatcher, info = &info_, message]() -> awaitable<std::string> {
-        co_return dispatcher->execute(std::move(*message), *info);
+    // such temporaries twice in coroutines. The answer is written into answer_ on the worker;
+    // this coroutine waits for it, so nothing else touches answer_ meanwhile.
+    auto task = [dispatcher = &env_.dispatcher, info = &info_, message, answer = &answer_]() -> awaitable<void> {
+        dispatcher->execute(std::move(*message), *info, *answer);
+        co_return;
     };
-    std::string answer = co_await asio::co_spawn(env_.workers, std::move(task), asio::use_awaitable);
-    co_return answer;
+    co_await asio::co_spawn(env_.workers, std::move(task), asio::use_awaitable);
 }
 
 awaitable<std::string> Session::authenticate()
@@ -250,6 +255,11 @@ awaitable<void> Session::send(std::string frame)
         enqueue(std::move(frame));
         co_return;
     }
+    co_await write(frame);
+}
+
+awaitable<void> Session::write(const std::string& frame)
+{
     if (closed_) co_return;
     setWriteDeadline(Clock::now() + env_.idleTimeout);
     auto [ec, size] = co_await asio::async_write(socket_, asio::buffer(frame), useTuple);

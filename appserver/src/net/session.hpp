@@ -64,7 +64,8 @@ private:
     boost::asio::awaitable<void> writer();
     boost::asio::awaitable<std::optional<protocol::Envelope>> readMessage();
     boost::asio::awaitable<void> send(std::string frame);
-    boost::asio::awaitable<std::string> runCall(std::shared_ptr<protocol::Envelope> message);
+    boost::asio::awaitable<void> write(const std::string& frame);
+    boost::asio::awaitable<void> runCall(std::shared_ptr<protocol::Envelope> message);
     boost::asio::awaitable<std::string> authenticate();
     boost::asio::awaitable<void> failAndClose(std::string text);
 
@@ -84,6 +85,7 @@ private:
     Clock::time_point frameStarted_;  // first byte of the incomplete frame, when there is one
     protocol::MessageReader reader_;
     std::unique_ptr<char[]> buffer_;  // not cleared: a connection of one call reads a few hundred bytes
+    std::string answer_;  // the last call's answer; its buffer is kept for the next one
     ConnectionInfo info_;
 
     std::deque<std::string> outbox_;  // push mode only

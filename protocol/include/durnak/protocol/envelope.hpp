@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/json/object.hpp>
@@ -34,8 +35,18 @@ constexpr std::string_view Pong = "pong";
 } // namespace op
 
 struct Envelope {
+    Envelope() = default;
+    Envelope(boost::json::object document, std::vector<std::string> attached = {}, std::vector<Table> filled = {})
+        : json(std::move(document)), attachments(std::move(attached)), tables(std::move(filled))
+    {
+    }
+
     boost::json::object json;
     std::vector<std::string> attachments;
+    // Tables among the values that were decoded while the frame was read (readEnvelope): the
+    // document holds each one's index here in its place. Empty for an envelope made from a
+    // document, whose tables are read from the document.
+    std::vector<Table> tables;
 
     std::string_view op() const;
     // Field access with a ProtocolError naming the field when it is missing or of another kind.
@@ -96,5 +107,9 @@ private:
 
 // Parses one envelope frame (JSON object); throws ProtocolError with a clear text.
 boost::json::object parseEnvelopeJson(std::string_view payload);
+// The same for a whole message's envelope, with the tables among its values filled straight
+// from the text instead of through a document; what it accepts and refuses, and with which
+// text, is the same.
+Envelope readEnvelope(std::string_view payload);
 
 } // namespace durnak::protocol
