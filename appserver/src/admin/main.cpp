@@ -285,7 +285,8 @@ int main(int argc, char* argv[])
         } else if (a.rfind("--", 0) == 0) {
             const std::string name = a.substr(2);
             // Flags without a value: the next word is another option or absent.
-            if (name == "this-machine" || name == "no-pictures" || i + 1 >= argc) args.options[name] = "1";
+            if (name == "this-machine" || name == "no-pictures" || name == "clear" || name == "new-secret" ||
+                name == "dry-run" || i + 1 >= argc) args.options[name] = "1";
             else args.options[name] = argv[++i];
         } else if (args.command.empty()) {
             args.command = a;

@@ -16,6 +16,7 @@ Migration migration0030InvoiceDetail();
 Migration migration0031Ordering();
 Migration migration0032ApiKeys();
 Migration migration0033ApiIdempotency();
+Migration migration0035Webhooks();
 
 const std::vector<Migration>& schemaMigrations()
 {
@@ -31,6 +32,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0031Ordering(),
         migration0032ApiKeys(),
         migration0033ApiIdempotency(),
+        migration0035Webhooks(),
     };
     return all;
 }
