@@ -12,6 +12,7 @@
 
 #include "admin/api_key_commands.hpp"
 #include "admin/csv_import.hpp"
+#include "admin/file_commands.hpp"
 #include "admin/seed.hpp"
 #include "admin/status.hpp"
 #include "admin/web_commands.hpp"
@@ -295,7 +296,7 @@ int main(int argc, char* argv[])
         }
     }
     if (args.command == "help" || args.command.empty()) {
-        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage();
+        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage() << admin::fileCommandsUsage();
         return args.command.empty() ? 2 : 0;
     }
     if (args.command == "this-machine-id") {
@@ -320,6 +321,8 @@ int main(int argc, char* argv[])
         if (const int code = admin::runWebCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         if (const int code = admin::runApiKeyCommand(dbPath, args.command, args.options, args.positional); code >= 0)
+            return code;
+        if (const int code = admin::runFileCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         return run(dbPath, args);
     } catch (const std::exception& e) {
