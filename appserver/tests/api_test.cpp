@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 
 #include "domain_fixture.hpp"
 #include "script_sink.hpp"
+#include "web_test_support.hpp"
 
 namespace durnak::testing {
 namespace {
@@ -51,7 +54,7 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void*
 // One request to an API path; `authorization` is the whole header value (empty: none sent).
 ApiReply apiRequest(std::uint16_t port, const std::string& method, const std::string& path,
                     const std::string& authorization, const std::string* body = nullptr,
-                    const std::string& idempotencyKey = "")
+                    const std::string& idempotencyKey = "", const std::string& contentType = "application/json")
 {
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init failed");
@@ -61,7 +64,7 @@ ApiReply apiRequest(std::uint16_t port, const std::string& method, const std::st
     if (!authorization.empty()) headers = curl_slist_append(headers, ("Authorization: " + authorization).c_str());
     if (!idempotencyKey.empty()) headers = curl_slist_append(headers, ("Idempotency-Key: " + idempotencyKey).c_str());
     if (body) {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
+        headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
@@ -72,7 +75,7 @@ ApiReply apiRequest(std::uint16_t port, const std::string& method, const std::st
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.retryAfter);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_slist_free_all(headers);
@@ -290,7 +293,8 @@ TEST(ErpApiOrders, OneOrderAndRefusedParameters)
         {"order id not a number", "/api/v1/orders/abc", 400, "invalid_id"},
         {"order id zero", "/api/v1/orders/0", 400, "invalid_id"},
         {"no such order", "/api/v1/orders/999999999", 404, "order_not_found"},
-        {"unknown resource", "/api/v1/invoices", 404, "not_found"},
+        {"unknown resource", "/api/v1/products", 404, "not_found"},
+        {"an import read with GET", "/api/v1/invoices", 405, "method_not_allowed"},
     };
     for (const auto& c : cases) {
         const auto reply = apiGetWithKey(port, c.path, key);
@@ -710,6 +714,304 @@ TEST(ErpWebhooks, AServerKilledMidDeliveryDeliversEveryOrderAfterARestart)
         arrived = receiver.waitForOrders(all, std::chrono::seconds(0));
     }
     EXPECT_GE(arrived[all[0]], 2) << "the delivery cut off was not sent again";
+}
+
+// ---------------------------------------------------------------- the ERP's data in
+
+ApiReply postImport(std::uint16_t port, const std::string& key, const std::string& path, const std::string& body,
+                    const std::string& contentType = "application/json", const std::string& idempotencyKey = "")
+{
+    return apiRequest(port, "POST", path, "Bearer " + key, &body, idempotencyKey, contentType);
+}
+
+std::size_t count(const ApiReply& reply, const char* name)
+{
+    if (!reply.json.is_object() || !reply.json.as_object().contains(name)) return static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(reply.json.at(name).to_number<long long>());
+}
+
+// The refused lines of an import answer as "line:code".
+std::vector<std::string> refusals(const ApiReply& reply)
+{
+    std::vector<std::string> out;
+    if (!reply.json.is_object() || !reply.json.as_object().contains("refusedLines")) return out;
+    for (const auto& r : reply.json.at("refusedLines").as_array())
+        out.push_back(std::to_string(r.at("line").to_number<long long>()) + ":" + std::string(r.at("code").as_string()));
+    return out;
+}
+
+long long stockOf(const std::string& db, const std::string& code, const std::string& column)
+{
+    return queryInt(db, "SELECT " + column + " FROM stock WHERE code = '" + code + "'");
+}
+
+TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "katalog", "catalogue:write");
+    // A tiny JPEG header is enough for the picture path; prices as text with Turkish decimals.
+    const std::string jpeg64 = "/9j/4AAQSkZJRgABAQ==";
+    const std::string body =
+        "[{\"code\":\"ERP-100\",\"name\":\"Fren Balatası Ön ERP\",\"brand\":\"Bosch\",\"mainGroup\":\"FREN\","
+        "\"oem\":[\"34 11 6 761 280\",\"0986494104\"],\"barcode\":\"8690000000017\",\"listPrice\":\"1.234,50\","
+        "\"campaignPrice\":\"999,90\",\"vat\":\"20\",\"durum\":1,\"isNew\":true,\"picture\":\"" + jpeg64 + "\"},"
+        " {\"KOD\":\"ERP-101\",\"ADI\":\"Yağ Filtresi ERP\",\"FIYAT\":\"87.5\",\"DURUM\":\"0\",\"YENI\":\"H\"}]";
+    const auto first = postImport(port, key, "/api/v1/stock", body);
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(count(first, "inserted"), 2u) << first.body;
+    EXPECT_EQ(count(first, "refused"), 0u) << first.body;
+    EXPECT_EQ(queryInt(server.db, "SELECT CAST(list_price * 100 AS INTEGER) FROM stock WHERE code = 'ERP-100'"), 123450);
+    EXPECT_EQ(stockOf(server.db, "ERP-100", "is_campaign"), 1);
+    EXPECT_EQ(stockOf(server.db, "ERP-101", "durum"), 0);
+    const long long stokno = stockOf(server.db, "ERP-100", "stokno");
+    EXPECT_EQ(queryInt(server.db, "SELECT length(jpeg) FROM stock_pictures WHERE stokno = " + std::to_string(stokno)), 13);
+
+    // The desktop client's stock search finds it by name and by an OEM number written otherwise.
+    for (const std::string text : {"balatası ön erp", "0986494104", "3411 6761280"}) {
+        auto found = callMethod(server.port(), "StokAraGetir", {protocol::Value(text), protocol::toValue(demoSession())})
+                         .back()
+                         .takeTable();
+        const int column = found.columnIndex("STOK_STOKNO");
+        ASSERT_GE(column, 0);
+        bool seen = false;
+        for (std::size_t r = 0; r < found.rowCount(); ++r) seen |= found.intAt(r, column) == stokno;
+        EXPECT_TRUE(seen) << text;
+    }
+
+    // A price-only update keeps the rest; the item that was "Yok" comes back and is reported.
+    const auto second = postImport(port, key, "/api/v1/stock",
+                                   "{\"code\":\"ERP-101\",\"durum\":1}\n{\"code\":\"ERP-100\",\"listPrice\":10}\n",
+                                   "application/x-ndjson");
+    ASSERT_EQ(second.status, 200) << second.body;
+    EXPECT_EQ(count(second, "updated"), 2u);
+    ASSERT_EQ(second.json.at("nowAvailable").as_array().size(), 1u) << second.body;
+    EXPECT_EQ(second.json.at("nowAvailable").as_array()[0].as_string(), "ERP-101");
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'ERP-100' AND name = 'Fren Balatası Ön ERP'"
+                                  " AND make = 'Bosch' AND list_price = 10"), 1);
+
+    // Deletion marks the item passive; it stays for the orders that name it.
+    const auto passive = postImport(port, key, "/api/v1/stock", "[{\"code\":\"ERP-100\",\"passive\":true}]");
+    EXPECT_EQ(count(passive, "passive"), 1u) << passive.body;
+    EXPECT_EQ(stockOf(server.db, "ERP-100", "active"), 0);
+    const auto back = postImport(port, key, "/api/v1/stock", "[{\"code\":\"ERP-100\",\"passive\":false}]");
+    EXPECT_EQ(back.json.at("nowAvailable").as_array().size(), 1u) << back.body;
+    EXPECT_EQ(stockOf(server.db, "ERP-100", "active"), 1);
+}
+
+TEST(ErpImportAccounts, CustomersInvoicesCollectionsAndMovementsReachTheStatement)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "muhasebe", "customers:write,accounts:write");
+
+    const auto customers = postImport(
+        port, key, "/api/v1/customers",
+        "{\"code\":\"120.09.0001\",\"name\":\"Deniz Otomotiv\",\"city\":\"İzmir\",\"representative\":\"Ayşe Kaya\","
+        "\"discount1\":\"12,5\",\"discount2\":5,\"paymentDays\":45}\n"
+        "{\"CARIKOD\":\"120.01.1001\",\"ISK3\":\"2\"}\n",
+        "application/x-ndjson");
+    ASSERT_EQ(customers.status, 200) << customers.body;
+    EXPECT_EQ(count(customers, "inserted"), 1u) << customers.body;
+    EXPECT_EQ(count(customers, "updated"), 1u);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM customers c JOIN sales_reps r ON r.id = c.rep_id"
+                                  " WHERE c.code = '120.09.0001' AND r.name = 'Ayşe Kaya' AND c.disc1 = 12.5"
+                                  " AND c.payment_days = 45"), 1);
+    EXPECT_EQ(queryInt(server.db, "SELECT disc3 FROM customers WHERE carino = 1001"), 2);
+
+    const std::string invoices =
+        "[{\"documentNo\":\"ERPF-0001\",\"customerCode\":\"120.01.1001\",\"date\":\"03.11.2026\","
+        "\"dueOn\":\"2026-12-03\",\"lines\":[{\"code\":\"ERP-NONE\",\"name\":\"Serbest satır\",\"qty\":2,"
+        "\"unitPrice\":\"100,00\",\"vat\":20},{\"qty\":1,\"unitPrice\":50,\"discountRate\":10,\"vat\":20}],"
+        "\"total\":294}]";
+    const std::string collections =
+        "[{\"documentNo\":\"ERPT-0001\",\"customerCode\":\"120.01.1001\",\"date\":\"2026-11-05\",\"amount\":\"294,00\","
+        "\"method\":\"Havale\",\"bank\":\"Demo Bankası\"}]";
+    const std::string movements =
+        "[{\"documentNo\":\"ERPM-0001\",\"customerCode\":\"120.01.1001\",\"date\":\"2026-11-06\",\"kind\":\"tediye\","
+        "\"debit\":\"15,5\",\"description\":\"Kur farkı\"}]";
+    const auto countRows = [&] {
+        return queryInt(server.db, "SELECT COUNT(*) FROM account_movements WHERE document_no LIKE 'ERP%'") * 1000 +
+               queryInt(server.db, "SELECT COUNT(*) FROM invoice_lines l JOIN invoices i ON i.id = l.invoice_id"
+                                   " WHERE i.number = 'ERPF-0001'") * 10 +
+               queryInt(server.db, "SELECT COUNT(*) FROM collections c JOIN account_movements m ON m.id = c.movement_id"
+                                   " WHERE m.document_no = 'ERPT-0001'");
+    };
+    for (int round = 0; round < 2; ++round) {
+        // The same documents twice leave the same rows: they are stored by their numbers.
+        const auto i = postImport(port, key, "/api/v1/invoices", invoices);
+        const auto c = postImport(port, key, "/api/v1/collections", collections);
+        const auto m = postImport(port, key, "/api/v1/movements", movements);
+        for (const auto* reply : {&i, &c, &m}) {
+            EXPECT_EQ(reply->status, 200) << reply->body;
+            EXPECT_EQ(count(*reply, round == 0 ? "inserted" : "updated"), 1u) << reply->body;
+        }
+        EXPECT_EQ(countRows(), 3021) << "round " << round;
+    }
+
+    // The statement the desktop client shows has the three documents with their amounts.
+    auto st = callMethod(server.port(), "CariEkstreVer", {protocol::Value(kDemoCustomer)}).back().takeTable();
+    const int doc = st.columnIndex("EVRAK"), debit = st.columnIndex("BORC"), credit = st.columnIndex("ALACAK");
+    std::map<std::string, std::pair<double, double>> seen;
+    for (std::size_t r = 0; r < st.rowCount(); ++r)
+        seen[std::string(st.textAt(r, doc))] = {st.realAt(r, debit), st.realAt(r, credit)};
+    EXPECT_EQ(seen["ERPF-0001"], std::make_pair(294.0, 0.0));
+    EXPECT_EQ(seen["ERPT-0001"], std::make_pair(0.0, 294.0));
+    EXPECT_EQ(seen["ERPM-0001"], std::make_pair(15.5, 0.0));
+}
+
+TEST(ErpImportHostile, EachBadInputGetsItsAnswerAndChangesNothingElse)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "katalog", "catalogue:write");
+    const std::string orders = createKey(server.db, "siparis", "orders:read,orders:write");
+    const long long before = queryInt(server.db, "SELECT COUNT(*) FROM stock");
+
+    struct Case {
+        const char* name;
+        std::string path, body, type, key;
+        long status;
+        std::vector<std::string> refused;  // "line:code"
+        long long stored;                  // stock items added
+    };
+    const Case cases[] = {
+        {"malformed NDJSON lines are refused, the rest stored", "/api/v1/stock",
+         "{\"code\":\"H-1\",\"name\":\"A\"}\n{\"code\":\"H-2\",\n\n[1]\n{\"code\":\"H-3\",\"name\":\"C\"}", "application/x-ndjson",
+         key, 200, {"2:malformed_json", "4:not_an_object"}, 2},
+        {"wrong types and ranges", "/api/v1/stock",
+         "[{\"code\":\"H-4\",\"name\":\"D\",\"listPrice\":\"abc\"},{\"code\":\"H-5\",\"name\":\"E\",\"vat\":120},"
+         "{\"code\":\"H-6\",\"name\":\"F\",\"durum\":2.5},{\"code\":[1],\"name\":\"G\"},{\"name\":\"H\"},"
+         "{\"code\":\"H-7\",\"name\":\"I\",\"colour\":\"red\"},{\"code\":\"H-8\",\"name\":\"J\",\"picture\":\"bm90IGpwZWc=\"}]",
+         "application/json", key, 200,
+         {"1:invalid_value", "2:out_of_range", "3:invalid_value", "4:invalid_value", "5:missing_field",
+          "6:unknown_field", "7:invalid_picture"},
+         0},
+        {"duplicate keys in one batch: the last line wins", "/api/v1/stock",
+         "[{\"code\":\"H-9\",\"name\":\"first\"},{\"code\":\"H-9\",\"name\":\"last\"}]", "application/json", key, 200,
+         {}, 1},
+        {"a key of another scope", "/api/v1/stock", "[{\"code\":\"H-10\",\"name\":\"K\"}]", "application/json", orders,
+         403, {}, 0},
+        {"not an array", "/api/v1/stock", "{\"code\":\"H-11\",\"name\":\"L\"}", "application/json", key, 400, {}, 0},
+        {"an unknown media type", "/api/v1/stock", "code;name", "text/csv", key, 415, {}, 0},
+        {"atomic: one bad line stores nothing", "/api/v1/stock?atomic=true",
+         "[{\"code\":\"H-12\",\"name\":\"M\"},{\"code\":\"H-13\",\"name\":\"N\",\"vat\":-1}]", "application/json", key,
+         422, {"2:out_of_range"}, 0},
+        {"a truncated array keeps its whole elements", "/api/v1/stock",
+         "[{\"code\":\"H-14\",\"name\":\"O\"},{\"code\":\"H-15\",\"na", "application/json", key, 200,
+         {"2:malformed_json", "3:malformed_json"}, 1},
+    };
+    long long expected = before;
+    for (const auto& c : cases) {
+        const auto reply = postImport(port, c.key, c.path, c.body, c.type);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+        EXPECT_EQ(refusals(reply), c.refused) << c.name << ": " << reply.body;
+        if (reply.status >= 400 && reply.status != 422) {
+            EXPECT_NE(errorCode(reply).front(), '<') << c.name;
+        }
+        expected += c.stored;
+        EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock"), expected) << c.name;
+    }
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'H-9' AND name = 'last'"), 1);
+
+    // A body past the limit is refused from its head, before anything is read: 413 as JSON.
+    const auto huge = httpRaw(port, "POST /api/v1/stock HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + key +
+                                        "\r\nContent-Type: application/x-ndjson\r\nContent-Length: 2147483648\r\n\r\n"
+                                        "{\"code\":\"H-16\",\"name\":\"P\"}\n");
+    EXPECT_EQ(huge.status, 413) << huge.raw;
+    EXPECT_NE(huge.body.find("body_too_large"), std::string::npos) << huge.body;
+    // An atomic body has a lower bound, also met while it streams in without a length.
+    std::string chunked = "POST /api/v1/stock?atomic=true HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + key +
+                          "\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string line = "{\"code\":\"H-17\",\"name\":\"" + std::string(1000, 'x') + "\"}\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", line.size());
+    for (int i = 0; i < 17 * 1024; ++i) chunked += size + line + "\r\n";
+    chunked += "0\r\n\r\n";
+    const auto atomicHuge = httpRaw(port, chunked);
+    EXPECT_EQ(atomicHuge.status, 413) << atomicHuge.raw.substr(0, 300);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code IN ('H-16', 'H-17')"), 0);
+}
+
+TEST(ErpImportIdempotency, ARepeatGetsTheFirstAnswerAndAnotherBodyIsRefused)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "katalog", "catalogue:write");
+    const std::string body = "[{\"code\":\"ID-1\",\"name\":\"A\",\"listPrice\":5}]";
+    const auto first = postImport(port, key, "/api/v1/stock", body, "application/json", "imp-1");
+    ASSERT_EQ(first.status, 200) << first.body;
+    // Changed meanwhile by someone else: the repeat must not write the old price again.
+    executeSql(server.db, "UPDATE stock SET list_price = 7 WHERE code = 'ID-1'");
+    const auto repeat = postImport(port, key, "/api/v1/stock", body, "application/json", "imp-1");
+    EXPECT_EQ(repeat.status, 200);
+    EXPECT_EQ(repeat.body, first.body);
+    EXPECT_EQ(queryInt(server.db, "SELECT list_price FROM stock WHERE code = 'ID-1'"), 7);
+    const auto other = postImport(port, key, "/api/v1/stock", "[{\"code\":\"ID-2\",\"name\":\"B\"}]",
+                                  "application/json", "imp-1");
+    EXPECT_EQ(other.status, 422);
+    EXPECT_EQ(errorCode(other), "idempotency_key_reused");
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'ID-2'"), 0);
+    const auto status = apiGetWithKey(port, "/api/v1/imports/imp-1", key);
+    EXPECT_EQ(status.status, 200);
+    EXPECT_EQ(status.json.at("state").as_string(), "finished") << status.body;
+}
+
+// The server killed while it stores a long import: the batches committed before stay, the
+// status says exactly up to which line, and the same request again resumes after it.
+TEST(ErpImportFault, AKilledImportReportsItsCommittedLinesAndResumes)
+{
+    DemoServer server;
+    std::string key = createKey(server.db, "katalog", "catalogue:write");
+    constexpr int kItems = 100000;
+    std::string body;
+    for (int i = 1; i <= kItems; ++i)
+        body += "{\"code\":\"KILL-" + std::to_string(i) + "\",\"name\":\"Parça " + std::to_string(i) +
+                "\",\"listPrice\":" + std::to_string(i % 500) + "}\n";
+    const std::string head = "POST /api/v1/stock HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + key +
+                             "\r\nContent-Type: application/x-ndjson\r\nIdempotency-Key: kill-1\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    {
+        // Half of the body, then wait until at least one batch is in, then kill.
+        const auto port = server.process->webPort();
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const std::string first = head + body.substr(0, body.size() / 2);
+        ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+        long long committed = 0;
+        for (int i = 0; i < 200 && committed == 0; ++i) {
+            const auto status = apiGetWithKey(port, "/api/v1/imports/kill-1", key);
+            if (status.status == 200) committed = status.json.at("committedThroughLine").to_number<long long>();
+            else usleep(50000);
+        }
+        ASSERT_GT(committed, 0);
+        server.process->signal(SIGKILL);
+        server.process->wait();
+        ::close(fd);
+    }
+    server.process = std::make_unique<ServerProcess>(withDatabase(server.db));
+    const auto port = server.process->webPort();
+    const auto status = apiGetWithKey(port, "/api/v1/imports/kill-1", key);
+    ASSERT_EQ(status.status, 200) << status.body;
+    EXPECT_EQ(status.json.at("state").as_string(), "interrupted");
+    const long long committed = status.json.at("committedThroughLine").to_number<long long>();
+    EXPECT_GT(committed, 0);
+    EXPECT_LT(committed, kItems);
+    // Exactly the reported lines are stored.
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code LIKE 'KILL-%'"), committed);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'KILL-" + std::to_string(committed) + "'"), 1);
+
+    const auto resumed = postImport(port, key, "/api/v1/stock", body, "application/x-ndjson", "kill-1");
+    ASSERT_EQ(resumed.status, 200) << resumed.body.substr(0, 500);
+    EXPECT_EQ(count(resumed, "resumedAfterLine"), static_cast<std::size_t>(committed));
+    EXPECT_EQ(count(resumed, "stored"), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(count(resumed, "inserted"), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code LIKE 'KILL-%'"), kItems);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM api_import_progress"), 0);
 }
 
 } // namespace

@@ -304,7 +304,9 @@ TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
     ASSERT_EQ(sqlite3_exec(handle,
                            // Back to the schema before the index: its tables and those of every
                            // later step go (the steps run again above the newest version stored).
-                           "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys; DROP TABLE api_keys; DROP TABLE api_idempotency; DROP TABLE webhook_outbox;"
+                           "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys; DROP TABLE api_keys; DROP TABLE api_idempotency;"
+                           " DROP TABLE api_import_progress; DROP TABLE webhook_outbox; DROP INDEX account_movements_erp; DROP INDEX invoices_number;"
+                           " ALTER TABLE account_movements DROP COLUMN erp_key;"
                            " DELETE FROM schema_version WHERE version >= 31;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

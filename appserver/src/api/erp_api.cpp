@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <soci/soci.h>
 
@@ -71,11 +72,9 @@ std::string throttleAddress(const std::string& peer) { return "api:" + peer; }
 
 } // namespace
 
-WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& path, const std::string& query)
+std::variant<long long, WebResponse> ErpApi::authenticate(soci::session& sql, const web::WebRequest& request,
+                                                          std::set<std::string>& scopes)
 {
-    auto lease = store_.lease();
-    soci::session& sql = *lease;
-
     const std::int64_t now = unixNow();
     const std::string address = throttleAddress(request.peer);
     if (const auto wait = throttle_.wait(sql, "", address, now); wait > 0) {
@@ -95,6 +94,127 @@ WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& pa
         return answer;
     }
     throttle_.record(sql, "", address, true, now);
+    scopes = caller->scopes;
+    return caller->keyId;
+}
+
+std::optional<erp::RecordKind> ErpApi::importRoute(const std::string& method, const std::string& target)
+{
+    if (method != "POST" || !target.starts_with(kApiRoot)) return std::nullopt;
+    std::string_view route = std::string_view(target).substr(std::string_view(kApiRoot).size());
+    route = route.substr(0, route.find('?'));
+    return erp::recordKindNamed(route);
+}
+
+namespace {
+
+const char* scopeOf(erp::RecordKind kind)
+{
+    switch (kind) {
+    case erp::RecordKind::Stock: return "catalogue:write";
+    case erp::RecordKind::Customers: return "customers:write";
+    default: return "accounts:write";
+    }
+}
+
+} // namespace
+
+std::variant<WebResponse, std::unique_ptr<ImportUpload>> ErpApi::startImport(const web::WebRequest& head,
+                                                                            std::optional<std::uint64_t> contentLength)
+{
+    const auto kind = importRoute(head.method, head.target);
+    if (!kind) return error(404, "not_found", "Böyle bir API adresi yok.");
+    auto lease = store_.lease();
+    std::set<std::string> scopes;
+    auto who = authenticate(*lease, head, scopes);
+    if (auto* refusal = std::get_if<WebResponse>(&who)) return std::move(*refusal);
+    const long long keyId = std::get<long long>(who);
+    const char* scope = scopeOf(*kind);
+    if (!scopes.contains(scope))
+        return error(403, "insufficient_scope", std::string("Bu anahtarın bu verileri yazma yetkisi (") + scope + ") yok.");
+    if (head.idempotencyKey.size() > kMaxIdempotencyKey)
+        return error(400, "invalid_idempotency_key",
+                     "Idempotency-Key en çok " + std::to_string(kMaxIdempotencyKey) + " karakter olabilir.");
+
+    const auto query = head.target.find('?') == std::string::npos ? std::string()
+                                                                  : head.target.substr(head.target.find('?') + 1);
+    const auto fields = web::parseQuery(query);
+    if (!fields) return error(400, "invalid_query", "Sorgu metni çözülemedi.");
+    bool atomic = false;
+    if (const auto it = fields->find("atomic"); it != fields->end()) {
+        if (it->second != "true" && it->second != "false")
+            return error(400, "invalid_query", "atomic true ya da false olmalı.");
+        atomic = it->second == "true";
+    }
+    const std::uint64_t limit = atomic ? importLimits_.maxAtomicBody : importLimits_.maxBody;
+    if (contentLength && *contentLength > limit)
+        return error(413, "body_too_large",
+                     atomic ? "atomic=true ile gövde en çok " + std::to_string(limit / (1024 * 1024)) +
+                                  " MB olabilir; daha büyük aktarımları atomic olmadan gönderin."
+                            : "İstek gövdesi çok büyük (en çok " + std::to_string(limit / (1024 * 1024)) + " MB).");
+    const std::string type = web::asciiLower(head.contentType.substr(0, head.contentType.find(';')));
+    const bool ndjson = type.find("ndjson") != std::string::npos || type == "application/jsonl" ||
+                        type == "application/json-seq";
+    if (!ndjson && !type.empty() && type != "application/json")
+        return error(415, "unsupported_media_type",
+                     "Gövde application/json (bir dizi) ya da application/x-ndjson (satır başına bir nesne) olmalı.");
+    std::string route = head.target.substr(0, head.target.find('?'));
+    return std::make_unique<ImportUpload>(std::move(lease), *kind, keyId, head.idempotencyKey, std::move(route),
+                                          ndjson, atomic, importLimits_);
+}
+
+WebResponse ErpApi::importStatus(soci::session& sql, long long keyId, const std::string& idempotencyKey)
+{
+    std::string route, counts;
+    long long done = 0;
+    sql << "SELECT route, lines_done, counts FROM api_import_progress WHERE key_id = :k AND idempotency_key = :i",
+        soci::into(route), soci::into(done), soci::into(counts), soci::use(keyId), soci::use(idempotencyKey);
+    if (sql.got_data()) {
+        boost::system::error_code ec;
+        auto result = json::parse(counts, ec);
+        return jsonResponse(200, json::object{{"state", "interrupted"},
+                                              {"path", route},
+                                              {"committedThroughLine", done},
+                                              {"result", ec ? json::value() : result}});
+    }
+    std::string body;
+    int status = 0;
+    sql << "SELECT status, body FROM api_idempotency WHERE key_id = :k AND idempotency_key = :i", soci::into(status),
+        soci::into(body), soci::use(keyId), soci::use(idempotencyKey);
+    if (sql.got_data()) {
+        boost::system::error_code ec;
+        auto answer = json::parse(body, ec);
+        return jsonResponse(200, json::object{{"state", "finished"}, {"status", status},
+                                              {"answer", ec ? json::value() : answer}});
+    }
+    return error(404, "import_not_found", "Bu Idempotency-Key ile başlamış bir aktarım yok.");
+}
+
+WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& path, const std::string& query)
+{
+    auto lease = store_.lease();
+    soci::session& sql = *lease;
+    std::set<std::string> scopes;
+    auto who = authenticate(sql, request, scopes);
+    if (auto* refusal = std::get_if<WebResponse>(&who)) return std::move(*refusal);
+    const long long keyId = std::get<long long>(who);
+
+    const std::string_view route0 = std::string_view(path).substr(std::string_view(kApiRoot).size());
+    constexpr std::string_view kImports = "imports/";
+    if (route0.starts_with(kImports) && route0.size() > kImports.size()) {
+        if (request.method != "GET" && request.method != "HEAD") {
+            auto answer = error(405, "method_not_allowed", "Bu adres yalnızca GET ile kullanılır.");
+            answer.headers.emplace_back("Allow", "GET, HEAD");
+            return answer;
+        }
+        return importStatus(sql, keyId, std::string(route0.substr(kImports.size())));
+    }
+    if (erp::recordKindNamed(route0)) {
+        // Imports arrive through startImport(); only other methods end up here.
+        auto answer = error(405, "method_not_allowed", "Bu adres yalnızca POST ile kullanılır.");
+        answer.headers.emplace_back("Allow", "POST");
+        return answer;
+    }
 
     const std::string_view route = std::string_view(path).substr(std::string_view(kApiRoot).size());
     constexpr std::string_view kOrders = "orders/", kProgress = "/progress";
@@ -110,11 +230,11 @@ WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& pa
             answer.headers.emplace_back("Allow", "POST");
             return answer;
         }
-        if (!caller->scopes.contains("orders:write"))
+        if (!scopes.contains("orders:write"))
             return error(403, "insufficient_scope", "Bu anahtarın siparişleri güncelleme yetkisi (orders:write) yok.");
         const auto id = wholeNumber(route.substr(kOrders.size(), route.size() - kOrders.size() - kProgress.size()));
         if (!id || *id == 0) return error(400, "invalid_id", "Sipariş numarası pozitif bir tam sayı olmalı.");
-        return orderProgress(sql, caller->keyId, request, path, *id);
+        return orderProgress(sql, keyId, request, path, *id);
     }
 
     if (request.method != "GET" && request.method != "HEAD") {
@@ -122,7 +242,7 @@ WebResponse ErpApi::handle(const web::WebRequest& request, const std::string& pa
         answer.headers.emplace_back("Allow", "GET, HEAD");
         return answer;
     }
-    if (!caller->scopes.contains("orders:read"))
+    if (!scopes.contains("orders:read"))
         return error(403, "insufficient_scope", "Bu anahtarın siparişleri okuma yetkisi (orders:read) yok.");
 
     if (oneOrder) {

@@ -28,4 +28,11 @@ std::optional<StoredAnswer> storedAnswer(soci::session& sql, long long keyId, co
 void storeAnswer(soci::session& sql, long long keyId, const std::string& idempotencyKey, const std::string& request,
                  unsigned status, const std::string& body);
 
+// The same with the request's hash made by the caller (a streamed body is hashed as it
+// arrives, with auth::Authenticator's token hash).
+std::optional<StoredAnswer> storedAnswerForHash(soci::session& sql, long long keyId, const std::string& idempotencyKey,
+                                                const std::string& requestHash);
+void storeAnswerForHash(soci::session& sql, long long keyId, const std::string& idempotencyKey,
+                        const std::string& requestHash, unsigned status, const std::string& body);
+
 } // namespace durnak::server::api

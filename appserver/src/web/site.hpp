@@ -50,6 +50,8 @@ class Site {
 public:
     explicit Site(Store& store, MetricsPage* metrics = nullptr) : store_(store), metrics_(metrics), api_(store) {}
     WebResponse handle(const WebRequest& request);
+    // The API, for the requests whose bodies are read as streams (imports).
+    api::ErpApi& api() { return api_; }
 
 private:
     WebResponse health();

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
+#include <variant>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -10,6 +13,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http.hpp>
 
 #include "api/erp_api.hpp"
@@ -57,6 +61,26 @@ http::response<http::string_body> toBeast(WebResponse&& answer, unsigned version
     if (!head) res.body() = std::move(answer.body);
     res.content_length(length);
     return res;
+}
+
+// Answers a request that is not taken and closes: the rest of what the peer sends is read
+// and dropped first, since closing with unread input resets the connection and the peer may
+// lose the answer.
+asio::awaitable<void> refuse(beast::tcp_stream& stream, WebResponse answer)
+{
+    auto res = toBeast(std::move(answer), 11, false, false);
+    stream.expires_after(std::chrono::seconds(5));
+    co_await http::async_write(stream, res, kNoThrow);
+    boost::system::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    std::array<char, 16 * 1024> sink;
+    std::size_t drained = 0;
+    stream.expires_after(std::chrono::seconds(2));
+    while (drained < 4 * 1024 * 1024) {
+        auto [e, n] = co_await stream.async_read_some(asio::buffer(sink), kNoThrow);
+        if (e) break;
+        drained += n;
+    }
 }
 
 } // namespace
@@ -125,6 +149,60 @@ asio::awaitable<void> WebServer::acceptLoop()
     }
 }
 
+asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                               http::request_parser<http::empty_body>& head, const std::string& peer)
+{
+    const auto& h = head.get();
+    WebRequest request;
+    request.method = std::string(h.method_string());
+    request.target = std::string(h.target());
+    request.contentType = std::string(h[http::field::content_type]);
+    request.peer = peer;
+    request.authorization = std::string(h[http::field::authorization]);
+    request.idempotencyKey = std::string(h["Idempotency-Key"]);
+    const bool keepAlive = h.keep_alive();
+    const unsigned version = h.version();
+    std::optional<std::uint64_t> length;
+    if (head.content_length()) length = *head.content_length();
+
+    auto started = site_.api().startImport(request, length);
+    if (auto* refusal = std::get_if<WebResponse>(&started)) {
+        co_await refuse(stream, std::move(*refusal));
+        co_return false;
+    }
+    auto upload = std::move(std::get<std::unique_ptr<api::ImportUpload>>(started));
+    if (beast::iequals(h[http::field::expect], "100-continue")) {
+        http::response<http::empty_body> go{http::status::continue_, version};
+        stream.expires_after(kReadTimeout);
+        auto [e, n] = co_await http::async_write(stream, go, kNoThrow);
+        (void)n;
+        if (e) co_return false;
+    }
+    // The body in pieces as it arrives; the upload stores it batch by batch.
+    http::request_parser<http::buffer_body> body(std::move(head));
+    body.body_limit(boost::none);
+    std::vector<char> piece(64 * 1024);
+    while (!body.is_done()) {
+        body.get().body().data = piece.data();
+        body.get().body().size = piece.size();
+        stream.expires_after(kReadTimeout);
+        auto [e, n] = co_await http::async_read(stream, buffer, body, kNoThrow);
+        (void)n;
+        if (e && e != http::error::need_buffer) co_return false;  // cut: the committed batches stay
+        const std::size_t got = piece.size() - body.get().body().size;
+        if (!upload->feed(std::string_view(piece.data(), got))) {
+            co_await refuse(stream, upload->stopped());
+            co_return false;
+        }
+    }
+    auto res = toBeast(upload->finish(), version, keepAlive, false);
+    upload.reset();
+    stream.expires_after(kWriteTimeout);
+    auto [writeError, written] = co_await http::async_write(stream, res, kNoThrow);
+    (void)written;
+    co_return !writeError && keepAlive;
+}
+
 asio::awaitable<void> WebServer::serve(tcp::socket socket)
 {
     ++connections_;
@@ -137,12 +215,30 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     while (true) {
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(kHeaderLimit);
-        parser.body_limit(kBodyLimit);
+        // The head first: an import's body is read as a stream, every other body whole.
+        http::request_parser<http::empty_body> head;
+        head.header_limit(kHeaderLimit);
+        head.body_limit(boost::none);
         stream.expires_after(kReadTimeout);
-        auto [readError, bytes] = co_await http::async_read(stream, buffer, parser, kNoThrow);
-        (void)bytes;
+        auto [headError, headBytes] = co_await http::async_read_header(stream, buffer, head, kNoThrow);
+        (void)headBytes;
+        std::optional<http::request_parser<http::string_body>> whole;
+        boost::system::error_code readError = headError;
+        bool streamed = false;
+        if (!readError) {
+            const auto length = head.content_length();
+            streamed = api::ErpApi::importRoute(std::string(head.get().method_string()), std::string(head.get().target()))
+                           .has_value();
+            if (!streamed && length && *length > kBodyLimit) {
+                readError = http::error::body_limit;
+            } else if (!streamed) {
+                whole.emplace(std::move(head));
+                whole->body_limit(kBodyLimit);
+                auto [e, n] = co_await http::async_read(stream, buffer, *whole, kNoThrow);
+                (void)n;
+                readError = e;
+            }
+        }
         if (readError) {
             // A request we cannot take gets a short answer; a vanished peer none.
             unsigned status = 0;
@@ -155,30 +251,21 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
                 WebResponse answer{status, "text/plain; charset=utf-8",
                                    status == 413 ? "İstek gövdesi çok büyük.\n" : "Geçersiz istek.\n", {}};
                 // The API's callers read errors as JSON, whatever the error.
-                if (status == 413 && std::string_view(parser.get().target()).starts_with(api::kApiRoot))
+                const std::string_view target = whole ? whole->get().target() : head.get().target();
+                if (status == 413 && target.starts_with(api::kApiRoot))
                     answer = {413, "application/json; charset=utf-8",
                               "{\"error\":{\"code\":\"body_too_large\",\"message\":\"İstek gövdesi çok büyük.\"}}\n",
                               {}};
-                auto res = toBeast(std::move(answer), 11, false, false);
-                stream.expires_after(std::chrono::seconds(5));
-                co_await http::async_write(stream, res, kNoThrow);
-                // Read and drop what the peer is still sending before closing: closing with
-                // unread input resets the connection and the peer may lose the answer.
-                boost::system::error_code ignored;
-                stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                std::array<char, 16 * 1024> sink;
-                std::size_t drained = 0;
-                stream.expires_after(std::chrono::seconds(2));
-                while (drained < 4 * 1024 * 1024) {
-                    auto [e, n] = co_await stream.async_read_some(asio::buffer(sink), kNoThrow);
-                    if (e) break;
-                    drained += n;
-                }
+                co_await refuse(stream, std::move(answer));
             }
             break;
         }
+        if (streamed) {
+            if (!co_await importRequest(stream, buffer, head, peer)) break;
+            continue;
+        }
 
-        auto& req = parser.get();
+        auto& req = whole->get();
         WebRequest request;
         request.method = std::string(req.method_string());
         request.target = std::string(req.target());
@@ -187,11 +274,11 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         request.peer = peer;
         request.authorization = std::string(req[http::field::authorization]);
         request.idempotencyKey = std::string(req["Idempotency-Key"]);
-        const bool head = req.method() == http::verb::head;
+        const bool headOnly = req.method() == http::verb::head;
         const bool keepAlive = req.keep_alive();
         const unsigned version = req.version();
 
-        auto res = toBeast(site_.handle(request), version, keepAlive, head);
+        auto res = toBeast(site_.handle(request), version, keepAlive, headOnly);
         stream.expires_after(kWriteTimeout);
         auto [writeError, written] = co_await http::async_write(stream, res, kNoThrow);
         (void)written;

@@ -11,6 +11,10 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
 
 #include "web/site.hpp"
 
@@ -27,7 +31,8 @@ struct WebServerOptions {
 };
 
 // HTTP/1.1 front of the Site on threads of its own, with keep-alive and hard limits: a
-// request head over 8 KiB or a body over 64 KiB is refused and the connection closed.
+// request head over 8 KiB or a body over 64 KiB is refused and the connection closed; the
+// ERP imports are read as streams with limits of their own (api/import_upload.hpp).
 class WebServer {
 public:
     WebServer(Store& store, WebServerOptions options);
@@ -42,6 +47,10 @@ public:
 private:
     boost::asio::awaitable<void> acceptLoop();
     boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
+    // An import: its body goes to the API as a stream. False: close the connection.
+    boost::asio::awaitable<bool> importRequest(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer,
+                                               boost::beast::http::request_parser<boost::beast::http::empty_body>& head,
+                                               const std::string& peer);
 
     Site site_;
     WebServerOptions options_;

@@ -16,6 +16,7 @@ Migration migration0030InvoiceDetail();
 Migration migration0031Ordering();
 Migration migration0032ApiKeys();
 Migration migration0033ApiIdempotency();
+Migration migration0034ErpImport();
 Migration migration0035Webhooks();
 
 const std::vector<Migration>& schemaMigrations()
@@ -32,6 +33,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0031Ordering(),
         migration0032ApiKeys(),
         migration0033ApiIdempotency(),
+        migration0034ErpImport(),
         migration0035Webhooks(),
     };
     return all;
