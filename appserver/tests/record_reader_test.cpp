@@ -74,6 +74,8 @@ TEST(CsvRecords, ReadsWhatOfficeProgramsWrite)
         {"an empty column name drops its column", "KOD;;ADI\nA1;gizli;x\n", {R"(2 {"KOD":"A1","ADI":"x"})"}},
     };
     for (const auto& c : cases) EXPECT_EQ(readCsv(c.bytes), c.records) << c.name;
+    auto reader = csvRecords(std::make_unique<std::istringstream>(" KOD ;;ADI\n"));
+    EXPECT_EQ(reader->columns(), (std::vector<std::string>{"KOD", "ADI"}));
 }
 
 TEST(CsvRecords, RefusesFilesWithoutAUsableHeader)
@@ -146,6 +148,7 @@ TEST(XlsxRecords, ReadsTheFirstSheetRowByRow)
     EXPECT_EQ(formatOf(renamed), FileFormat::Xlsx);
 
     auto reader = openRecords(file);
+    EXPECT_EQ(reader->columns(), (std::vector<std::string>{"KOD", "ADI", "FIYAT", "KDV"}));
     const std::vector<std::string> expected = {
         R"(2 {"KOD":"A1","ADI":"Şaft ğüşıöç \"x\"; y","FIYAT":"1234.5","KDV":"20"})",
         R"(4 {"KOD":"B2","ADI":"","FIYAT":"0.1","KDV":""})",

@@ -123,6 +123,13 @@ public:
 
     std::uint64_t bytesRead() const override { return lines_.read(); }
     std::uint64_t bytesTotal() const override { return total_; }
+    std::vector<std::string> columns() const override
+    {
+        std::vector<std::string> named;
+        for (const auto& c : columns_)
+            if (!c.empty()) named.push_back(c);
+        return named;
+    }
 
 private:
     // The fields of `text`; false when a quote is still open at its end.

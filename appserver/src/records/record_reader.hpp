@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <boost/json/object.hpp>
 
@@ -44,6 +45,8 @@ public:
     // How much of the input is behind it, and how much there is, in bytes (for progress).
     virtual std::uint64_t bytesRead() const = 0;
     virtual std::uint64_t bytesTotal() const = 0;
+    // The header's column names in their order (CSV, XLSX); empty for NDJSON.
+    virtual std::vector<std::string> columns() const { return {}; }
 };
 
 // By the name's ending (.csv .txt, .ndjson .jsonl, .xlsx), else by the first bytes.

@@ -252,6 +252,12 @@ public:
 
     std::uint64_t bytesRead() const override { return read_; }
     std::uint64_t bytesTotal() const override { return total_; }
+    std::vector<std::string> columns() const override
+    {
+        std::vector<std::string> named;
+        for (const auto& [column, name] : columns_) named.push_back(name);
+        return named;
+    }
 
 private:
     void listen()
