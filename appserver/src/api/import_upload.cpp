@@ -336,7 +336,11 @@ web::WebResponse ImportUpload::stopped()
     if (transactionOpen_) {
         *sql_ << "ROLLBACK";
         transactionOpen_ = false;
-        if (atomic_) inserted_ = updated_ = passive_ = 0, committedThrough_ = resumeAfter_;
+        if (atomic_) {
+            inserted_ = updated_ = passive_ = available_ = 0;
+            nowAvailable_.clear();
+            committedThrough_ = 0;
+        }
     }
     pending_.clear();
     json::object body{{"error", json::object{{"code", failCode_}, {"message", failMessage_}}}};

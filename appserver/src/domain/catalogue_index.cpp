@@ -41,13 +41,15 @@ std::set<std::string> oemKeys(std::string_view oem1, std::string_view oem2, std:
 StockIndexer::StockIndexer(soci::session& sql) : sql_(sql), st_(std::make_unique<Statements>(sql)) {}
 StockIndexer::~StockIndexer() = default;
 
-void StockIndexer::index(long long stokno, const StockSearchFields& item)
+void StockIndexer::index(long long stokno, const StockSearchFields& item, bool fresh)
 {
     auto& s = *st_;
     s.stokno = stokno;
-    s.deleteCodes.execute(true);
-    s.deleteSearch.execute(true);
-    s.deleteOem.execute(true);
+    if (!fresh) {
+        s.deleteCodes.execute(true);
+        s.deleteSearch.execute(true);
+        s.deleteOem.execute(true);
+    }
 
     for (const auto& key : oemKeys(item.oem1, item.oem2, item.oem3, item.oem4)) {
         s.key = key;

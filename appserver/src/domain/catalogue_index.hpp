@@ -27,7 +27,8 @@ class StockIndexer {
 public:
     explicit StockIndexer(soci::session& sql);
     ~StockIndexer();
-    void index(long long stokno, const StockSearchFields& item);
+    // `fresh`: the item was just added and has no entries yet, so none are looked for.
+    void index(long long stokno, const StockSearchFields& item, bool fresh = false);
     // Reads the item's stock row and indexes it; an item that no longer exists loses its entries.
     void reindex(long long stokno);
 

@@ -73,7 +73,7 @@ struct ErpImporter::Stock {
     int isNew = 0, isCampaign = 0, durum = 1, active = 1;
     std::string picture;
 
-    soci::statement select, insert, update, passive, putPicture, dropPicture;
+    soci::statement select, insert, lastId, update, passive, putPicture, dropPicture;
     domain::StockIndexer indexer;
 
     explicit Stock(soci::session& sql)
@@ -98,6 +98,8 @@ struct ErpImporter::Stock {
                   soci::use(mainGroup), soci::use(subGroup), soci::use(unit), soci::use(vat), soci::use(listPrice),
                   soci::use(campaignPrice), soci::use(isNew), soci::use(isCampaign), soci::use(durum),
                   soci::use(active))),
+          lastId((sql.prepare << (dialectOf(sql) == Dialect::Postgres ? "SELECT lastval()" : "SELECT last_insert_rowid()"),
+                  soci::into(stokno))),
           update((sql.prepare << "UPDATE stock SET name = :n, other_name = :on, oem1 = :o1, oem2 = :o2, oem3 = :o3,"
                                  " oem4 = :o4, pkod = :pk, maker_code = :mc, special_code = :sc, barcode = :b,"
                                  " make = :m, model = :mo, main_group = :g, sub_group = :sg, unit = :u, vat = :v,"
@@ -229,7 +231,7 @@ struct ErpImporter::Stock {
             result.outcome = LineOutcome::Updated;
         } else {
             insert.execute(true);
-            stokno = dialect::lastInsertId(sql);
+            lastId.execute(true);
             result.outcome = LineOutcome::Inserted;
         }
         const auto after = searchFields();
@@ -237,7 +239,7 @@ struct ErpImporter::Stock {
             after.oem2 != before.oem2 || after.oem3 != before.oem3 || after.oem4 != before.oem4 ||
             after.pkod != before.pkod || after.makerCode != before.makerCode || after.barcode != before.barcode ||
             after.make != before.make || after.model != before.model || after.group != before.group)
-            indexer.index(stokno, after);
+            indexer.index(stokno, after, !exists);
         if (pictureGiven) {
             if (newPicture && !newPicture->empty()) {
                 picture = dialect::blobValue(dialectOf(sql), std::move(*newPicture));
@@ -426,11 +428,24 @@ struct ErpImporter::Accounts {
         return carino;
     }
 
-    static std::string documentKey(Record& r)
+    // What every account document has: its number (the key), customer, date and due date.
+    struct Head {
+        std::string doc;
+        long long carino = 0;
+        std::string date, due;
+    };
+    Head head(soci::session& sql, Record& r, LineResult& result)
     {
+        Head h;
         auto doc = r.text(DocumentNo, kCodeChars);
         if (!doc || doc->empty()) r.missing(DocumentNo);
-        return *doc;
+        h.doc = result.key = *doc;
+        h.carino = carinoOf(sql, r);
+        const auto date = r.date(Date);
+        if (!date) r.missing(Date);
+        h.date = *date;
+        h.due = r.date(DueOn).value_or(h.date);
+        return h;
     }
 
     // The account movement stored under the ERP's key, replaced or made; returns its id.
@@ -468,12 +483,7 @@ struct ErpImporter::Accounts {
     {
         Record r(object, fields, refuseUnknown);
         LineResult result;
-        const std::string doc = documentKey(r);
-        result.key = doc;
-        const long long carino = carinoOf(sql, r);
-        const auto date = r.date(Date);
-        if (!date) r.missing(Date);
-        const std::string due = r.date(DueOn).value_or(*date);
+        const auto [doc, carino, date, due] = head(sql, r, result);
         std::string dispatchNo = r.text(DispatchNo, kCodeChars).value_or("");
         std::string dispatchOn = r.date(DispatchOn).value_or("");
         std::string dispatchKind = r.text(DispatchKind, kCodeChars).value_or("");
@@ -543,13 +553,13 @@ struct ErpImporter::Accounts {
         if (exists) {
             sql << "UPDATE invoices SET carino = :c, issued_on = :i, due_on = :d, dispatch_no = :dn,"
                    " dispatch_on = :do, dispatch_kind = :dk, order_id = :o WHERE id = :id",
-                soci::use(carino), soci::use(*date), soci::use(due), soci::use(dispatchNo), soci::use(dispatchOn),
+                soci::use(carino), soci::use(date), soci::use(due), soci::use(dispatchNo), soci::use(dispatchOn),
                 soci::use(dispatchKind), soci::use(order, orderInd), soci::use(invoiceId);
             sql << "DELETE FROM invoice_lines WHERE invoice_id = :i", soci::use(invoiceId);
         } else {
             sql << "INSERT INTO invoices (carino, number, issued_on, due_on, dispatch_no, dispatch_on, dispatch_kind,"
                    " order_id) VALUES (:c, :n, :i, :d, :dn, :do, :dk, :o)",
-                soci::use(carino), soci::use(doc), soci::use(*date), soci::use(due), soci::use(dispatchNo),
+                soci::use(carino), soci::use(doc), soci::use(date), soci::use(due), soci::use(dispatchNo),
                 soci::use(dispatchOn), soci::use(dispatchKind), soci::use(order, orderInd);
             invoiceId = dialect::lastInsertId(sql);
         }
@@ -565,7 +575,7 @@ struct ErpImporter::Accounts {
         totals.store(sql, "invoices", invoiceId);
         // A return invoice (negative total) credits the customer.
         bool movementExisted = false;
-        putMovement(sql, "invoice:" + doc, carino, *date, due, 1, invoiceId, doc, description, total > 0 ? total : 0,
+        putMovement(sql, "invoice:" + doc, carino, date, due, 1, invoiceId, doc, description, total > 0 ? total : 0,
                     total < 0 ? -total : 0, movementExisted);
         result.outcome = exists ? LineOutcome::Updated : LineOutcome::Inserted;
         return result;
@@ -575,12 +585,7 @@ struct ErpImporter::Accounts {
     {
         Record r(object, fields, refuseUnknown);
         LineResult result;
-        const std::string doc = documentKey(r);
-        result.key = doc;
-        const long long carino = carinoOf(sql, r);
-        const auto date = r.date(Date);
-        if (!date) r.missing(Date);
-        const std::string due = r.date(DueOn).value_or(*date);
+        const auto [doc, carino, date, due] = head(sql, r, result);
         const auto amount = r.number(Amount, 0.01, kMaxMoney);
         if (!amount) r.missing(Amount);
         const double value = domain::roundMoney(*amount);
@@ -590,7 +595,7 @@ struct ErpImporter::Accounts {
         const std::string description = r.text(Description, kTextChars).value_or(method + " Tahsilat");
         bool existed = false;
         const long long movement =
-            putMovement(sql, "collection:" + doc, carino, *date, due, 2, 0, doc, description, 0, value, existed);
+            putMovement(sql, "collection:" + doc, carino, date, due, 2, 0, doc, description, 0, value, existed);
         sql << "DELETE FROM collections WHERE movement_id = :m", soci::use(movement);
         sql << "INSERT INTO collections (movement_id, method, amount, card_mask, bank, due_on)"
                " VALUES (:m, :me, :a, :c, :b, :d)",
@@ -604,12 +609,7 @@ struct ErpImporter::Accounts {
     {
         Record r(object, fields, refuseUnknown);
         LineResult result;
-        const std::string doc = documentKey(r);
-        result.key = doc;
-        const long long carino = carinoOf(sql, r);
-        const auto date = r.date(Date);
-        if (!date) r.missing(Date);
-        const std::string due = r.date(DueOn).value_or(*date);
+        const auto [doc, carino, date, due] = head(sql, r, result);
         int kind = 0;
         if (const auto* v = r.raw(Kind); v && v->is_string()) {
             const std::string k = domain::foldText(v->get_string());
@@ -626,7 +626,7 @@ struct ErpImporter::Accounts {
         if (debit == 0 && credit == 0) throw refused("missing_field", "debit ya da credit alanı gerekli.");
         const std::string description = r.text(Description, kTextChars).value_or("");
         bool existed = false;
-        putMovement(sql, "movement:" + doc, carino, *date, due, kind, 0, doc, description, debit, credit, existed);
+        putMovement(sql, "movement:" + doc, carino, date, due, kind, 0, doc, description, debit, credit, existed);
         result.outcome = existed ? LineOutcome::Updated : LineOutcome::Inserted;
         return result;
     }

@@ -165,7 +165,21 @@ asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast:
     std::optional<std::uint64_t> length;
     if (head.content_length()) length = *head.content_length();
 
-    auto started = site_.api().startImport(request, length);
+    // A failure of the database ends the request with a 500 in JSON; the batches committed
+    // before it stay, and an import under an Idempotency-Key can be sent again to resume.
+    const auto failed = [&request](const std::exception& e) {
+        logError("api " + request.method + " " + request.target + ": " + e.what());
+        return WebResponse{500, "application/json; charset=utf-8",
+                           "{\"error\":{\"code\":\"internal_error\",\"message\":\"Sunucuda bir hata oluştu; "
+                           "kaydedilen satırları GET /api/v1/imports/{Idempotency-Key} gösterir.\"}}\n",
+                           {}};
+    };
+    std::variant<WebResponse, std::unique_ptr<api::ImportUpload>> started;
+    try {
+        started = site_.api().startImport(request, length);
+    } catch (const std::exception& e) {
+        started = failed(e);
+    }
     if (auto* refusal = std::get_if<WebResponse>(&started)) {
         co_await refuse(stream, std::move(*refusal));
         co_return false;
@@ -190,12 +204,25 @@ asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast:
         (void)n;
         if (e && e != http::error::need_buffer) co_return false;  // cut: the committed batches stay
         const std::size_t got = piece.size() - body.get().body().size;
-        if (!upload->feed(std::string_view(piece.data(), got))) {
-            co_await refuse(stream, upload->stopped());
+        std::optional<WebResponse> stop;
+        try {
+            if (!upload->feed(std::string_view(piece.data(), got))) stop = upload->stopped();
+        } catch (const std::exception& e) {
+            stop = failed(e);
+        }
+        if (stop) {
+            upload.reset();
+            co_await refuse(stream, std::move(*stop));
             co_return false;
         }
     }
-    auto res = toBeast(upload->finish(), version, keepAlive, false);
+    WebResponse answer;
+    try {
+        answer = upload->finish();
+    } catch (const std::exception& e) {
+        answer = failed(e);
+    }
+    auto res = toBeast(std::move(answer), version, keepAlive, false);
     upload.reset();
     stream.expires_after(kWriteTimeout);
     auto [writeError, written] = co_await http::async_write(stream, res, kNoThrow);
