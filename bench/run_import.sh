@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The ERP's catalogue in: N stock items as NDJSON through POST /api/v1/stock against the
+# The ERP's catalogue in: N stock items as NDJSON through POST /api/v1/stock, and the same
+# file through `durnak-admin import stock`, against the
 # sqlite3 command-line `.import` of the same rows (CSV) into a table with the stock table's
 # columns and indexes, in the same run; the ratio is the figure. The server's memory is
 # sampled while it reads the stream: its peak over the first tenth of the import against
@@ -100,16 +101,25 @@ api_cpu=$(minus "$(cpu_of "$server_pid")" "$cpu_before" "$ticks")
 kill "$sampler" 2>/dev/null || true
 wait "$sampler" 2>/dev/null || true
 
+# The same file through the admin tool, on a fresh database of its own.
+"$build/appserver/durnak-admin" --db "$work/admin.db" init >/dev/null 2>&1
+read -r admin_s admin_cpu < <(timed sh -c "'$build/appserver/durnak-admin' --db '$work/admin.db' import stock \
+  '$work/items.ndjson' 2>/dev/null")
+admin_rows=$(sqlite3 "$work/admin.db" "SELECT COUNT(*) FROM stock")
+
 python3 - "$work/answer.json" "$work/rss.log" "$started" "$ended" "$items" "$rss_before" "$api_seconds" "$api_cpu" \
-  "$plain_s" "$plain_cpu" "$plain_rows" "$search_s" "$search_cpu" "$search_rows" <<'PY'
+  "$plain_s" "$plain_cpu" "$plain_rows" "$search_s" "$search_cpu" "$search_rows" "$admin_s" "$admin_cpu" \
+  "$admin_rows" <<'PY'
 import json, sys
 answer = json.load(open(sys.argv[1]))
 start, end, items, rss_before = float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
 api_s, api_cpu = float(sys.argv[7]), float(sys.argv[8])
 plain_s, plain_cpu, plain_rows = float(sys.argv[9]), float(sys.argv[10]), int(sys.argv[11])
 search_s, search_cpu, search_rows = float(sys.argv[12]), float(sys.argv[13]), int(sys.argv[14])
-if answer["stored"] != items or answer["refused"] or plain_rows != items or search_rows != items:
-    sys.exit(f"rows missing: api {answer['stored']} stored, {answer['refused']} refused; sqlite3 {plain_rows}, {search_rows}")
+admin_s, admin_cpu, admin_rows = float(sys.argv[15]), float(sys.argv[16]), int(sys.argv[17])
+if answer["stored"] != items or answer["refused"] or plain_rows != items or search_rows != items or admin_rows != items:
+    sys.exit(f"rows missing: api {answer['stored']} stored, {answer['refused']} refused; sqlite3 {plain_rows}, "
+             f"{search_rows}; durnak-admin import {admin_rows}")
 samples = [(float(t), int(k)) for t, k in (l.split() for l in open(sys.argv[2]) if len(l.split()) == 2)]
 during = [k for t, k in samples if start <= t <= end] or [rss_before]
 early = [k for t, k in samples if start <= t <= start + (end - start) / 10] or during[:1]
@@ -120,6 +130,9 @@ print(f"API NDJSON import (server):                         {api_s:7.2f} s ({api
       f"{items / api_s:,.0f} items/s")
 print(f"ratio to the baseline: {api_s / plain_s:.2f}x wall, {api_cpu / plain_cpu:.2f}x CPU; "
       f"to the baseline with search entries: {api_s / search_s:.2f}x wall, {api_cpu / search_cpu:.2f}x CPU")
+print(f"durnak-admin import stock (the file):              {admin_s:7.2f} s ({admin_cpu:.2f} s CPU), "
+      f"{items / admin_s:,.0f} items/s; ratio to the baseline: {admin_s / plain_s:.2f}x wall, "
+      f"{admin_cpu / plain_cpu:.2f}x CPU")
 print(f"server RSS: {rss_before / 1024:.0f} MiB before, peak {max(early) / 1024:.0f} MiB in the first tenth, "
       f"peak {max(during) / 1024:.0f} MiB over the import = {max(during) / max(early):.2f}x")
 PY

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The orders feed of the HTTP API: 10 000 orders paged through 100 at a time, as an ERP
-# polls it. Checks for gaps and repeats and prints the time of the last pages as a ratio to
-# the first ones, measured in the same run (flat is 1.0).
+# polls it. Checks the ids handed out against the database (no gap, no repeat, in order) and
+# prints the median time of a page in each tenth of the run as a ratio to the first tenth,
+# measured in the same run (flat is 1.0).
 # Usage: bench/run_orders_feed.sh [build-dir]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -29,23 +30,31 @@ sqlite3 "$db" "
 server_pid=$!
 for _ in $(seq 50); do grep -q "web listening on" "$work/server.log" && break; sleep 0.1; done
 port=$(grep -o "web listening on [^ ]*" "$work/server.log" | grep -o "[0-9]*$")
-python3 - "$port" "$key" <<'PY'
-import json, statistics, sys, time, urllib.request
-port, key = sys.argv[1], sys.argv[2]
-cursor, times, ids = "0", [], []
-while True:
-    request = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/orders?after={cursor}&limit=100",
-                                     headers={"Authorization": "Bearer " + key})
-    started = time.perf_counter()
-    page = json.load(urllib.request.urlopen(request))
-    times.append(time.perf_counter() - started)
-    ids += [order["id"] for order in page["orders"]]
-    cursor = page["cursor"]
-    if not page["hasMore"]:
-        break
-if ids != sorted(set(ids)):
-    sys.exit("the feed skipped or repeated an order")
-first, last = statistics.median(times[:10]), statistics.median(times[-10:])
-print(f"{len(ids)} orders in {len(times)} pages, none skipped or repeated")
-print(f"median page: first 10 {first * 1000:.1f} ms (baseline), last 10 {last * 1000:.1f} ms = {last / first:.2f}x")
+python3 - "$port" "$key" "$db" <<'PY'
+import json, sqlite3, statistics, sys, time, urllib.request
+port, key, db = sys.argv[1], sys.argv[2], sys.argv[3]
+def walk():
+    cursor, times, ids = "0", [], []
+    while True:
+        request = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/orders?after={cursor}&limit=100",
+                                         headers={"Authorization": "Bearer " + key})
+        started = time.perf_counter()
+        page = json.load(urllib.request.urlopen(request))
+        times.append(time.perf_counter() - started)
+        ids += [order["id"] for order in page["orders"]]
+        cursor = page["cursor"]
+        if not page["hasMore"]:
+            return times, ids
+# The first walk warms the caches (the database file, the server's statements) and is not
+# timed: the one after it shows whether a page costs more the further the cursor is.
+walk()
+times, ids = walk()
+stored = [row[0] for row in sqlite3.connect(db).execute("SELECT id FROM orders ORDER BY id")]
+if ids != stored:
+    sys.exit(f"the feed handed out {len(ids)} ids, the database holds {len(stored)}: a gap, a repeat or disorder")
+print(f"{len(ids)} orders in {len(times)} pages of 100: every stored order once, in order")
+tenth = max(1, len(times) // 10)
+medians = [statistics.median(times[i:i + tenth]) for i in range(0, tenth * 10, tenth)]
+print("median page per tenth of the run, ms: " + " ".join(f"{m * 1000:.1f}" for m in medians))
+print("as a ratio to the first tenth:        " + " ".join(f"{m / medians[0]:.2f}" for m in medians))
 PY

@@ -83,6 +83,12 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.mailRetryMin = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "mail_retry_max") {
         config.mailRetryMax = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "webhook_retry_min") {
+        config.webhookRetryMin = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "webhook_retry_max") {
+        config.webhookRetryMax = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
+    } else if (key == "webhook_timeout") {
+        config.webhookTimeout = std::chrono::seconds(parseNumber(key, value, 1, 600));
     } else if (key == "metrics_allow") {
         try {
             ops::AddressFilter check(value);
@@ -190,7 +196,8 @@ std::string usageText()
            "                  push_idle_timeout, frame_timeout, max_connections,\n"
            "                  max_connections_per_address, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
-           "                  mail_from, mail_to, mail_retry_min, mail_retry_max, backup_dir,\n"
+           "                  mail_from, mail_to, mail_retry_min, mail_retry_max,\n"
+           "                  webhook_retry_min, webhook_retry_max, webhook_timeout, backup_dir,\n"
            "                  backup_every_hours, backup_keep, metrics_allow\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"

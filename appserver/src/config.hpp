@@ -40,6 +40,12 @@ struct ServerConfig {
     std::string mailTo;
     std::chrono::seconds mailRetryMin{5};
     std::chrono::seconds mailRetryMax{3600};
+    // Orders pushed to the webhooks of API keys: the pause after a failed delivery doubles
+    // from the first to the second.
+    std::chrono::seconds webhookRetryMin{5};
+    std::chrono::seconds webhookRetryMax{3600};
+    // The time one delivery may take before it counts as failed.
+    std::chrono::seconds webhookTimeout{30};
     // The server's own backups of a SQLite database: every backupEvery into backupDir,
     // keeping the newest backupKeep. Off while backupEvery is zero.
     std::string backupDir;

@@ -18,6 +18,7 @@
 #include <boost/json.hpp>
 
 #include "domain_fixture.hpp"
+#include "script_sink.hpp"
 #include "web_test_support.hpp"
 
 namespace durnak::testing {
@@ -532,6 +533,187 @@ TEST(ErpApiProgress, RefusedReportsChangeNothing)
     EXPECT_EQ(tooLarge.status, 413);
     EXPECT_EQ(errorCode(tooLarge), "body_too_large");
     EXPECT_EQ(queryInt(server.db, state), before);
+}
+
+// A webhook receiver that checks each signature as docs/api.md tells an integrator to, and
+// leaves what it got as one JSON file. With a delay it answers that much later (the record is
+// written first, so a delivery cut off meanwhile still shows).
+constexpr const char* kWebhookReceiver = R"PY(
+import hashlib, hmac, json, os, sys, time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+port, folder, secret, delay = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
+
+class Receive(BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        timestamp = self.headers.get("X-Durnak-Timestamp", "")
+        expected = "sha256=" + hmac.new(secret.encode(), timestamp.encode() + b"." + body, hashlib.sha256).hexdigest()
+        record = {
+            "path": self.path,
+            "event": self.headers.get("X-Durnak-Event", ""),
+            "delivery": self.headers.get("X-Durnak-Delivery", ""),
+            "valid": hmac.compare_digest(expected, self.headers.get("X-Durnak-Signature", ""))
+                     and abs(time.time() - int(timestamp or 0)) < 300,
+            "body": body.decode("utf-8"),
+        }
+        name = os.path.join(folder, "%d.json" % time.time_ns())
+        with open(name + ".tmp", "w", encoding="utf-8") as f:
+            json.dump(record, f, ensure_ascii=False)
+        os.rename(name + ".tmp", name)
+        time.sleep(delay)
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+server = ThreadingHTTPServer(("127.0.0.1", port), Receive)
+print("ready", flush=True)
+server.serve_forever()
+)PY";
+
+class WebhookReceiver : public ScriptSink {
+public:
+    WebhookReceiver(std::uint16_t port, const std::string& secret, double delaySeconds = 0)
+        : ScriptSink(kWebhookReceiver, port, freshFolder("webhook"), {secret, std::to_string(delaySeconds)})
+    {
+    }
+    // How often each order arrived with a valid signature; waits until every one of `ids`
+    // arrived at least once or `limit` has passed. Fails the test on a bad signature.
+    std::map<long long, int> waitForOrders(const std::vector<long long>& ids,
+                                           std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto deadline = Clock::now() + limit;
+        while (true) {
+            std::map<long long, int> arrived;
+            for (const auto& r : waitForRecords(0, std::chrono::seconds(0))) {
+                EXPECT_TRUE(r.at("valid").as_bool()) << r;
+                EXPECT_EQ(r.at("event").as_string(), "order.created");
+                ++arrived[json::parse(r.at("body").as_string()).at("id").as_int64()];
+            }
+            bool all = true;
+            for (const long long id : ids) all = all && arrived.contains(id);
+            if (all || Clock::now() > deadline) return arrived;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+};
+
+struct WebhookKey {
+    std::string key, secret;
+    long long id = 0;
+};
+
+// A key with a webhook to a receiver on `receiverPort`, from the lines `api-key create` prints.
+WebhookKey createWebhookKey(const std::string& db, std::uint16_t receiverPort)
+{
+    const std::string out = runAdmin(db, "api-key create --name erp --scope orders:read --webhook http://127.0.0.1:" +
+                                             std::to_string(receiverPort) + "/durnak");
+    WebhookKey made;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("drk_", 0) == 0) made.key = line;
+        if (line.rfind("whsec_", 0) == 0) made.secret = line;
+    }
+    made.id = queryInt(db, "SELECT MAX(id) FROM api_keys");
+    EXPECT_EQ(made.secret.size(), 70u) << out;
+    return made;
+}
+
+std::unique_ptr<ServerProcess> webhookServer(const std::string& db, const ConfigFile& config)
+{
+    auto options = withDatabase(db);
+    options.extraArgs = {"--config", config.path()};
+    return std::make_unique<ServerProcess>(options);
+}
+
+// The orders addOrders just added: the `count` highest numbers.
+std::vector<long long> newestOrders(const std::string& db, int count)
+{
+    auto ids = storedOrderIds(db);
+    return {ids.end() - count, ids.end()};
+}
+
+TEST(ErpWebhooks, EachNewOrderArrivesSignedAsTheFeedShowsIt)
+{
+    const std::string db = seededDatabaseCopy();
+    addOrders(db, 2);  // stored before the webhook: not sent
+    const auto receiverPort = freeLoopbackPort();
+    const auto key = createWebhookKey(db, receiverPort);
+    WebhookReceiver receiver(receiverPort, key.secret);
+    ConfigFile config("webhook_retry_min = 1\n");
+    const auto server = webhookServer(db, config);
+
+    addOrders(db, 3);
+    const auto fresh = newestOrders(db, 3);
+    const auto arrived = receiver.waitForOrders(fresh);
+    EXPECT_EQ(arrived, (std::map<long long, int>{{fresh[0], 1}, {fresh[1], 1}, {fresh[2], 1}}));
+    // The body is the order as the feed gives it.
+    for (const auto& r : receiver.waitForRecords(3)) {
+        const auto body = json::parse(r.at("body").as_string());
+        const auto id = body.at("id").as_int64();
+        EXPECT_EQ(body, apiGetWithKey(server->webPort(), "/api/v1/orders/" + std::to_string(id), key.key).json);
+    }
+    EXPECT_NE(runAdmin(db, "api-key list").find("webhook: http://127.0.0.1:"), std::string::npos);
+
+    // Cleared: later orders stay with the feed.
+    runAdmin(db, "api-key webhook " + std::to_string(key.id) + " --clear");
+    addOrders(db, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(receiver.waitForRecords(4, std::chrono::seconds(0)).size(), 3u);
+    EXPECT_THROW(runAdmin(db, "api-key webhook " + std::to_string(key.id) + " ftp://127.0.0.1/x"), std::runtime_error);
+    EXPECT_THROW(runAdmin(db, "api-key webhook 999 http://127.0.0.1/x"), std::runtime_error);
+}
+
+TEST(ErpWebhooks, AReceiverThatWasDownGetsTheOrderOnARetry)
+{
+    const std::string db = seededDatabaseCopy();
+    const auto receiverPort = freeLoopbackPort();  // nobody listens yet
+    const auto key = createWebhookKey(db, receiverPort);
+    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\n");
+    const auto server = webhookServer(db, config);
+    addOrders(db, 1);
+    const auto fresh = newestOrders(db, 1);
+    const std::string failedOnce = "SELECT COUNT(*) FROM webhook_outbox WHERE attempts >= 1 AND sent_at IS NULL";
+    for (int i = 0; i < 300 && queryInt(db, failedOnce) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(queryInt(db, failedOnce), 1);
+
+    WebhookReceiver receiver(receiverPort, key.secret);
+    EXPECT_EQ(receiver.waitForOrders(fresh)[fresh[0]], 1);
+    for (int i = 0; i < 100 && queryInt(db, "SELECT COUNT(*) FROM webhook_outbox WHERE sent_at IS NULL") > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM webhook_outbox WHERE sent_at IS NOT NULL AND attempts >= 2"), 1);
+}
+
+// SIGKILL while the receiver holds a delivery open: after a restart every order arrives at
+// least once, signed, and the one cut off comes again.
+TEST(ErpWebhooks, AServerKilledMidDeliveryDeliversEveryOrderAfterARestart)
+{
+    const std::string db = seededDatabaseCopy();
+    const auto receiverPort = freeLoopbackPort();
+    const auto key = createWebhookKey(db, receiverPort);
+    WebhookReceiver receiver(receiverPort, key.secret, 1.5);
+    // A short delivery time, so the lease of the delivery cut off runs out soon.
+    ConfigFile config("webhook_retry_min = 1\nwebhook_timeout = 3\n");
+    auto server = webhookServer(db, config);
+    addOrders(db, 4);
+    receiver.waitForRecords(1);
+    server->signal(SIGKILL);
+    server->wait();
+
+    server = webhookServer(db, config);
+    addOrders(db, 2);
+    const auto all = newestOrders(db, 6);
+    auto arrived = receiver.waitForOrders(all, std::chrono::seconds(60));
+    for (const long long id : all) EXPECT_GE(arrived[id], 1) << id;
+    // The one cut off comes again once its lease has run out.
+    for (int i = 0; i < 300 && arrived[all[0]] < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        arrived = receiver.waitForOrders(all, std::chrono::seconds(0));
+    }
+    EXPECT_GE(arrived[all[0]], 2) << "the delivery cut off was not sent again";
 }
 
 // ---------------------------------------------------------------- the ERP's data in

@@ -1,10 +1,7 @@
 // Mail to the dealer through the real server and a real SMTP sink (aiosmtpd) on loopback.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include "domain_fixture.hpp"
 #include "mail/message.hpp"
 #include "mail/outbox_sender.hpp"
+#include "script_sink.hpp"
 #include "web_test_support.hpp"
 
 namespace durnak::testing {
@@ -58,90 +56,14 @@ while True:
     time.sleep(1)
 )PY";
 
-std::uint16_t freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-fs::path freshFolder(const std::string& name)
-{
-    static int counter = 0;
-    auto dir = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// The SMTP sink as a child process on a loopback port, stopped with the object.
-class SmtpSink {
+// The SMTP sink on a loopback port.
+class SmtpSink : public ScriptSink {
 public:
-    SmtpSink(std::uint16_t port, fs::path folder) : folder_(std::move(folder))
-    {
-        const auto script = folder_ / "sink.py";
-        std::ofstream(script) << kSinkScript;
-        const auto ready = folder_ / "ready.txt";
-        const std::string portText = std::to_string(port);
-        const std::string mailDir = (folder_ / "mail").string();
-        fs::create_directories(mailDir);
-        std::fflush(nullptr);  // nothing buffered may be written twice by the child
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            std::FILE* out = std::freopen(ready.c_str(), "w", stdout);
-            (void)out;
-            ::execl("/usr/bin/python3", "python3", script.c_str(), portText.c_str(), mailDir.c_str(), nullptr);
-            ::_exit(127);
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline) {
-            std::ifstream in(ready);
-            std::string word;
-            if (in >> word && word == "ready") return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        throw std::runtime_error("SMTP sink did not start (is python3-aiosmtpd installed?)");
-    }
-    ~SmtpSink()
-    {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-
-    // The messages received so far, oldest first; waits until there are at least `count`.
+    SmtpSink(std::uint16_t port, fs::path folder) : ScriptSink(kSinkScript, port, std::move(folder)) {}
     std::vector<boost::json::object> waitForMessages(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        const auto deadline = Clock::now() + limit;
-        while (true) {
-            std::vector<fs::path> files;
-            for (const auto& e : fs::directory_iterator(folder_ / "mail"))
-                if (e.path().extension() == ".json") files.push_back(e.path());
-            if (files.size() >= count || Clock::now() > deadline) {
-                std::sort(files.begin(), files.end());
-                std::vector<boost::json::object> messages;
-                for (const auto& f : files) {
-                    std::ifstream in(f);
-                    std::stringstream text;
-                    text << in.rdbuf();
-                    messages.push_back(boost::json::parse(text.str()).as_object());
-                }
-                return messages;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        return waitForRecords(count, limit);
     }
-
-private:
-    fs::path folder_;
-    pid_t pid_ = -1;
 };
 
 std::string mailConfig(std::uint16_t smtpPort, const std::string& extra = "")

@@ -305,7 +305,7 @@ TEST(OrderingUpgrade, TheStoredCatalogueIsIndexed)
                            // Back to the schema before the index: its tables and those of every
                            // later step go (the steps run again above the newest version stored).
                            "DROP TABLE stock_oem; DROP TABLE basket_bulk_keys; DROP TABLE api_keys; DROP TABLE api_idempotency;"
-                           " DROP TABLE api_import_progress; DROP INDEX account_movements_erp; DROP INDEX invoices_number;"
+                           " DROP TABLE api_import_progress; DROP TABLE webhook_outbox; DROP INDEX account_movements_erp; DROP INDEX invoices_number;"
                            " ALTER TABLE account_movements DROP COLUMN erp_key;"
                            " DROP TABLE stock_notices; ALTER TABLE customers DROP COLUMN credit_limit;"
                            " ALTER TABLE customers DROP COLUMN over_limit_policy;"

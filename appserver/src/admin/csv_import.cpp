@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -11,48 +12,11 @@
 #include "domain/catalogue_index.hpp"
 #include "domain/search_text.hpp"
 #include "domain/stock_notices.hpp"
+#include "records/record_reader.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::admin {
 namespace {
-
-// One CSV record; quoted fields may hold the separator, doubled quotes and line breaks.
-bool readRecord(std::istream& in, char separator, std::vector<std::string>& fields, std::size_t& line)
-{
-    fields.clear();
-    std::string field;
-    bool quoted = false, any = false;
-    char c;
-    while (in.get(c)) {
-        any = true;
-        if (quoted) {
-            if (c == '"') {
-                if (in.peek() == '"') {
-                    field += '"';
-                    in.get();
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == '\n') ++line;
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == separator) {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\n') {
-            ++line;
-            break;
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (!any) return false;
-    fields.push_back(std::move(field));
-    return true;
-}
 
 double number(const std::string& text, std::size_t line, const char* column)
 {
@@ -76,18 +40,10 @@ double number(const std::string& text, std::size_t line, const char* column)
 
 ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
 {
-    std::string firstLine;
-    std::getline(in, firstLine);
-    const char separator = firstLine.find(';') != std::string::npos ? ';' : ',';
-    std::vector<std::string> header;
-    std::size_t line = 1;
-    {
-        std::istringstream h(firstLine);
-        std::size_t ignored = 0;
-        readRecord(h, separator, header, ignored);
-    }
-    std::map<std::string, std::size_t> columns;
-    for (std::size_t i = 0; i < header.size(); ++i) columns[durnak::server::domain::foldText(header[i])] = i;
+    auto records = server::records::csvRecords(std::make_unique<std::istream>(in.rdbuf()));
+    // The file's own spelling of each column, by its folded name.
+    std::map<std::string, std::string> columns;
+    for (const auto& name : records->columns()) columns[durnak::server::domain::foldText(name)] = name;
     if (!columns.count("KOD") || !columns.count("ADI")) throw std::runtime_error("başlık satırında KOD ve ADI olmalı");
 
     ImportResult result;
@@ -95,14 +51,14 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
     try {
         durnak::server::domain::StockIndexer indexer(sql);
         std::vector<std::int64_t> backInStock;
-        std::vector<std::string> f;
-        for (;;) {
-            const std::size_t recordLine = line + 1;  // readRecord counts the line breaks it reads
-            if (!readRecord(in, separator, f, line)) break;
-            if (f.size() == 1 && f[0].empty()) continue;
+        while (const auto record = records->next()) {
+            const std::size_t recordLine = record->line;
+            if (!record->error.empty())
+                throw std::runtime_error("satır " + std::to_string(recordLine) + ": " + record->error);
             auto get = [&](const char* name) -> std::string {
-                auto it = columns.find(name);
-                return it != columns.end() && it->second < f.size() ? f[it->second] : std::string();
+                const auto it = columns.find(name);
+                const auto* value = it == columns.end() ? nullptr : record->fields.if_contains(it->second);
+                return value ? std::string(value->as_string()) : std::string();
             };
             std::string code = get("KOD"), name = get("ADI");
             if (code.empty() || name.empty())

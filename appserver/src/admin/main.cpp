@@ -14,6 +14,7 @@
 
 #include "admin/api_key_commands.hpp"
 #include "admin/csv_import.hpp"
+#include "admin/file_commands.hpp"
 #include "admin/seed.hpp"
 #include "admin/status.hpp"
 #include "admin/web_commands.hpp"
@@ -339,7 +340,8 @@ int main(int argc, char* argv[])
         } else if (a.rfind("--", 0) == 0) {
             const std::string name = a.substr(2);
             // Flags without a value: the next word is another option or absent.
-            if (name == "this-machine" || name == "no-pictures" || i + 1 >= argc) args.options[name] = "1";
+            if (name == "this-machine" || name == "no-pictures" || name == "clear" || name == "new-secret" ||
+                name == "dry-run" || i + 1 >= argc) args.options[name] = "1";
             else args.options[name] = argv[++i];
         } else if (args.command.empty()) {
             args.command = a;
@@ -348,7 +350,7 @@ int main(int argc, char* argv[])
         }
     }
     if (args.command == "help" || args.command.empty()) {
-        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage();
+        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage() << admin::fileCommandsUsage();
         return args.command.empty() ? 2 : 0;
     }
     if (args.command == "this-machine-id") {
@@ -373,6 +375,8 @@ int main(int argc, char* argv[])
         if (const int code = admin::runWebCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         if (const int code = admin::runApiKeyCommand(dbPath, args.command, args.options, args.positional); code >= 0)
+            return code;
+        if (const int code = admin::runFileCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         return run(dbPath, args);
     } catch (const std::exception& e) {

@@ -78,10 +78,11 @@ std::vector<KeyInfo> listKeys(soci::session& sql)
 {
     std::vector<KeyInfo> keys;
     soci::rowset<soci::row> rows = sql.prepare << "SELECT id, name, prefix, scopes, created_at,"
-                                                  " COALESCE(revoked_at, '') FROM api_keys ORDER BY id";
+                                                  " COALESCE(revoked_at, ''), COALESCE(webhook_url, '')"
+                                                  " FROM api_keys ORDER BY id";
     for (const auto& r : rows)
         keys.push_back({db::integer(r, 0), db::text(r, 1), db::text(r, 2), db::text(r, 3), db::text(r, 4),
-                        db::text(r, 5)});
+                        db::text(r, 5), db::text(r, 6)});
     return keys;
 }
 

@@ -33,6 +33,7 @@ NewKey createKey(soci::session& sql, const std::string& name, const std::set<std
 struct KeyInfo {
     long long id = 0;
     std::string name, prefix, scopes, createdAt, revokedAt;  // revokedAt empty: in force
+    std::string webhookUrl;                                   // empty: none
 };
 std::vector<KeyInfo> listKeys(soci::session& sql);
 

@@ -2,9 +2,8 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
-#include <curl/curl.h>
+#include "net/curl_easy.hpp"
 
 namespace durnak::server::mail {
 
@@ -26,23 +25,11 @@ std::size_t readChunk(char* buffer, std::size_t size, std::size_t count, void* u
     return n;
 }
 
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
-void initialiseOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 std::string sendMail(const SmtpSettings& settings, const Message& message, const std::atomic<bool>& cancel)
 {
-    initialiseOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const auto curl = net::newCurlHandle(cancel);
     if (!curl) return "curl_easy_init failed";
     const std::string text = render(message);
     Upload upload{&text};
@@ -62,10 +49,6 @@ std::string sendMail(const SmtpSettings& settings, const Message& message, const
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, 120L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     if (settings.startTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     if (!settings.user.empty()) {
@@ -73,10 +56,7 @@ std::string sendMail(const SmtpSettings& settings, const Message& message, const
         curl_easy_setopt(h, CURLOPT_PASSWORD, settings.password.c_str());
     }
     const CURLcode rc = curl_easy_perform(h);
-    if (rc == CURLE_OK) return {};
-    std::string reason = curl_easy_strerror(rc);
-    if (error[0]) reason += std::string(": ") + error;
-    return reason;
+    return rc == CURLE_OK ? std::string() : net::curlFailure(rc, error);
 }
 
 } // namespace durnak::server::mail

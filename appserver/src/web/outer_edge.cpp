@@ -1,5 +1,6 @@
 #include "web/outer_edge.hpp"
 
+#include "api/webhook_sender.hpp"
 #include "mail/outbox_sender.hpp"
 #include "store/store.hpp"
 #include "web/metrics_page.hpp"
@@ -10,8 +11,8 @@ namespace durnak::server::web {
 
 OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics) : config_(config)
 {
-    // A connection per web thread, one for the mail sender and one for the relay.
-    store_ = std::make_unique<Store>(StoreOptions{config.databasePath, config.webThreads + 2});
+    // A connection per web thread, one each for the mail sender, the webhook sender and the relay.
+    store_ = std::make_unique<Store>(StoreOptions{config.databasePath, config.webThreads + 3});
     if (metrics)
         metricsPage_ =
             std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow));
@@ -23,6 +24,9 @@ OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metric
     mailOptions.retryMin = config.mailRetryMin;
     mailOptions.retryMax = config.mailRetryMax;
     mail_ = std::make_unique<mail::OutboxSender>(*store_, mailOptions);
+    webhooks_ = std::make_unique<api::WebhookSender>(
+        *store_, OutboxTiming{config.webhookRetryMin, config.webhookRetryMax, std::chrono::milliseconds(500)},
+        config.webhookTimeout);
     relay_ = std::make_unique<PushRelay>(*store_, hub);
 }
 
@@ -40,12 +44,14 @@ void OuterEdge::start()
 {
     web_->start();
     mail_->start();
+    webhooks_->start();
     relay_->start();
 }
 
 void OuterEdge::stop()
 {
     relay_->stop();
+    webhooks_->stop();
     mail_->stop();
     web_->stop();
 }

@@ -11,6 +11,9 @@ class Store;
 namespace mail {
 class OutboxSender;
 }
+namespace api {
+class WebhookSender;
+}
 namespace ops {
 class Metrics;
 }
@@ -22,8 +25,8 @@ class WebServer;
 class PushRelay;
 class MetricsPage;
 
-// What the server runs besides remote calls: the web endpoints, the mail sender and the
-// push relay, on a database pool of their own so they never wait for a call's connection.
+// What the server runs besides remote calls: the web endpoints, the mail and webhook senders
+// and the push relay, on a database pool of their own so they never wait for a call's connection.
 class OuterEdge {
 public:
     // With metrics, the web port also serves them (/metrics).
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<MetricsPage> metricsPage_;
     std::unique_ptr<WebServer> web_;
     std::unique_ptr<mail::OutboxSender> mail_;
+    std::unique_ptr<api::WebhookSender> webhooks_;
     std::unique_ptr<PushRelay> relay_;
 };
 

@@ -17,6 +17,7 @@ Migration migration0031Ordering();
 Migration migration0032ApiKeys();
 Migration migration0033ApiIdempotency();
 Migration migration0034ErpImport();
+Migration migration0035Webhooks();
 Migration migration0036CreditAndStockNotices();
 
 const std::vector<Migration>& schemaMigrations()
@@ -34,6 +35,7 @@ const std::vector<Migration>& schemaMigrations()
         migration0032ApiKeys(),
         migration0033ApiIdempotency(),
         migration0034ErpImport(),
+        migration0035Webhooks(),
         migration0036CreditAndStockNotices(),
     };
     return all;
