@@ -17,6 +17,18 @@ namespace durnak::testing {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+namespace {
+
+// One for all connections, as a real client keeps one: making a context per connection
+// would cost more than the handshake being measured.
+asio::ssl::context& clientContext()
+{
+    static asio::ssl::context context(asio::ssl::context::tls_client);
+    return context;
+}
+
+} // namespace
+
 TestClient::TestClient(std::uint16_t port, std::chrono::milliseconds timeout)
     : TestClient(port, defaultTransport(), {}, timeout)
 {
@@ -25,8 +37,15 @@ TestClient::TestClient(std::uint16_t port, std::chrono::milliseconds timeout)
 TestClient::TestClient(std::uint16_t port, Transport transport, TlsSession resume, std::chrono::milliseconds timeout)
     : socket_(io_), timeout_(timeout)
 {
-    if (transport == Transport::Tls) tls_.emplace(io_, context_);
+    if (transport == Transport::Tls) tls_.emplace(io_, clientContext());
     connect(port, resume);
+}
+
+TestClient::~TestClient()
+{
+    // Closed in order as far as TLS is concerned, so the session stays resumable (as a client
+    // that sends close_notify keeps it), without a round trip for the server's answer.
+    if (tls_) SSL_set_shutdown(tls_->native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
 }
 
 void TestClient::connect(std::uint16_t port, const TlsSession& resume)

@@ -36,6 +36,7 @@ public:
     // peerCertificatePem()); resume offers a session of an earlier connection.
     TestClient(std::uint16_t port, Transport transport, TlsSession resume = {},
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    ~TestClient();
 
     void sendRaw(std::string_view bytes);
     void send(const boost::json::object& envelope, const std::vector<std::string>& attachments = {});
@@ -74,7 +75,6 @@ private:
 
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
-    boost::asio::ssl::context context_{boost::asio::ssl::context::tls_client};
     std::optional<TlsStream> tls_;
     std::chrono::milliseconds timeout_;
     protocol::MessageReader reader_;

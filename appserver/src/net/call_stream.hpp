@@ -30,6 +30,14 @@ public:
     Socket& socket() { return tls_ ? tls_->next_layer() : plain_; }
     TlsStream& tls() { return *tls_; }
 
+    // Marks a TLS connection as closed in order before the socket closes, so its session stays
+    // resumable: frames carry their own length, so an end without close_notify cuts nothing
+    // unnoticed, and waiting for the peer's close_notify would cost every call a round trip.
+    void endQuietly()
+    {
+        if (tls_) SSL_set_shutdown(tls_->native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    }
+
     template <class Buffer, class Token>
     auto asyncReadSome(const Buffer& buffer, Token&& token)
     {

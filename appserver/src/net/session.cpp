@@ -391,6 +391,7 @@ void Session::closeSocket()
     closed_ = true;
     env_.hub.unsubscribe(this);
     boost::system::error_code ignored;
+    stream_.endQuietly();
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
     watchdogTimer_.cancel();

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <filesystem>
 
@@ -22,9 +23,8 @@ constexpr unsigned char kSessionContext[] = "durnak-server";
 constexpr long kSessionCacheSize = 20000;
 constexpr long kSessionTimeoutSeconds = 2 * 3600;
 
-std::string openSslReason()
+std::string openSslReason(unsigned long code = ERR_peek_last_error())
 {
-    const unsigned long code = ERR_get_error();
     ERR_clear_error();
     if (code == 0) return "unknown error";
     char text[256];
@@ -64,8 +64,13 @@ std::shared_ptr<ssl::context> makeServerTlsContext(const std::string& certificat
 
     if (SSL_CTX_use_certificate_chain_file(native, certificatePath.c_str()) != 1)
         throw TlsError("TLS certificate " + certificatePath + " cannot be used: " + openSslReason());
-    if (SSL_CTX_use_PrivateKey_file(native, keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
-        throw TlsError("TLS key " + keyPath + " cannot be used: " + openSslReason());
+    if (SSL_CTX_use_PrivateKey_file(native, keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
+        const unsigned long code = ERR_peek_last_error();
+        if (ERR_GET_REASON(code) != X509_R_KEY_VALUES_MISMATCH)
+            throw TlsError("TLS key " + keyPath + " cannot be used: " + openSslReason(code));
+        ERR_clear_error();
+        throw TlsError("TLS key " + keyPath + " does not belong to the certificate " + certificatePath);
+    }
     if (SSL_CTX_check_private_key(native) != 1)
         throw TlsError("TLS key " + keyPath + " does not belong to the certificate " + certificatePath);
     return context;

@@ -149,6 +149,9 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
     auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
     if (handshakeError) co_return;  // plain HTTP, old TLS versions and scanners end here
     co_await serveRequests(stream, peer);
+    // Its session stays resumable (HTTP bodies carry their length, a missing close_notify cuts
+    // nothing unnoticed).
+    SSL_set_shutdown(stream.native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
 }
 
 template <class Stream>
