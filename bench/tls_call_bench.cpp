@@ -91,16 +91,8 @@ int main(int argc, char** argv)
     durnak::testing::ServerOptions tls = plain;
     tls.transport = Transport::Tls;
     g_tls = std::make_unique<durnak::testing::ServerProcess>(tls);
-    {
-        durnak::testing::TestClient client(g_plain->port(), Transport::Plain, {}, std::chrono::seconds(60));
-        auto welcome = client.hello(
-            boost::json::object{{"computerId", kComputerId}, {"user", "DEMO"}, {"password", "DEMO"}});
-        g_token = std::string(welcome.optionalString("token"));
-        if (g_token.empty()) {
-            std::fprintf(stderr, "DEMO could not sign in on %s (is the workstation bound?)\n", kComputerId);
-            return 1;
-        }
-    }
+    g_token = durnak::bench::demoSessionToken(g_plain->port(), kComputerId, Transport::Plain);
+    if (g_token.empty()) return 1;
 
     // Clear first and again last: a machine that gets busier or quieter during the run shows
     // as a difference between the two baselines; the lower one is the baseline.

@@ -306,17 +306,11 @@ int main(int argc, char* argv[])
         std::cout << workstation::computerId() << "\n";
         return 0;
     }
-    if (args.command == "signing-key") {
+    // Key and certificate files: made outside any database.
+    if (args.command == "signing-key" || args.command == "tls-cert") {
         try {
-            return admin::createSigningKey(args.positional, args.options);
-        } catch (const std::exception& e) {
-            std::cerr << "durnak-admin: " << e.what() << "\n";
-            return 1;
-        }
-    }
-    if (args.command == "tls-cert") {
-        try {
-            return admin::createTlsCertificate(args.positional, args.options);
+            return args.command == "signing-key" ? admin::createSigningKey(args.positional, args.options)
+                                                 : admin::createTlsCertificate(args.positional, args.options);
         } catch (const std::exception& e) {
             std::cerr << "durnak-admin: " << e.what() << "\n";
             return 1;
