@@ -243,12 +243,7 @@ int main(int argc, char** argv)
     options.dbPath = g_db;
     options.testMethods = false;
     g_server = std::make_unique<durnak::testing::ServerProcess>(options);
-    {
-        durnak::testing::TestClient client(g_server->port(), std::chrono::seconds(60));
-        auto welcome = client.hello(
-            boost::json::object{{"computerId", kComputerId}, {"user", "DEMO"}, {"password", "DEMO"}});
-        g_token = std::string(welcome.optionalString("token"));
-    }
+    g_token = durnak::bench::demoSessionToken(g_server->port(), kComputerId);
 
     benchmark::RegisterBenchmark("Equivalents/BareSql", BM_EquivalentsBareSql)->Unit(benchmark::kMillisecond)->Iterations(iterations);
     benchmark::RegisterBenchmark("Echo/EndToEnd", BM_EchoEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(iterations);

@@ -185,16 +185,8 @@ int main(int argc, char** argv)
     options.dbPath = g_db;
     options.testMethods = false;
     g_server = std::make_unique<durnak::testing::ServerProcess>(options);
-    {
-        durnak::testing::TestClient client(g_server->port(), std::chrono::seconds(60));
-        auto welcome = client.hello(
-            boost::json::object{{"computerId", kComputerId}, {"user", "DEMO"}, {"password", "DEMO"}});
-        g_token = std::string(welcome.optionalString("token"));
-        if (g_token.empty()) {
-            std::fprintf(stderr, "DEMO could not sign in on %s (is the workstation bound?)\n", kComputerId);
-            return 1;
-        }
-    }
+    g_token = durnak::bench::demoSessionToken(g_server->port(), kComputerId);
+    if (g_token.empty()) return 1;
 
     for (const char* kind : {"code_prefix", "oem_fragment", "barcode", "name_words"}) {
         benchmark::RegisterBenchmark((std::string("BareSql/") + kind).c_str(), BM_BareSql, std::string(kind))

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/json/object.hpp>
+
+#include "test_client.hpp"
+
 namespace durnak::bench {
 
 struct ServerBenchArgs {
@@ -52,6 +56,19 @@ inline void reportLatencies(benchmark::State& state, std::vector<double>& ms, st
     state.counters["p50_ms"] = median;
     state.counters["p99_ms"] = p99;
     p50[name] = median;
+}
+
+// Signs the demo user DEMO in from computerId (bound by the run script) and returns the
+// session token the benchmark's hellos present; empty (after a line on stderr) when that fails.
+inline std::string demoSessionToken(std::uint16_t port, const char* computerId,
+                                    testing::Transport transport = testing::defaultTransport())
+{
+    testing::TestClient client(port, transport, {}, std::chrono::seconds(60));
+    auto welcome =
+        client.hello(boost::json::object{{"computerId", computerId}, {"user", "DEMO"}, {"password", "DEMO"}});
+    std::string token(welcome.optionalString("token"));
+    if (token.empty()) std::fprintf(stderr, "DEMO could not sign in on %s (is the workstation bound?)\n", computerId);
+    return token;
 }
 
 } // namespace durnak::bench

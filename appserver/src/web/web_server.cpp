@@ -14,10 +14,12 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/http.hpp>
 
 #include "api/erp_api.hpp"
 #include "log.hpp"
+#include "net/tls_context.hpp"
 
 namespace durnak::server::web {
 
@@ -35,6 +37,7 @@ constexpr std::uint64_t kBodyLimit = 64 * 1024;
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 // Long enough for the setup program over a slow line.
 constexpr auto kWriteTimeout = std::chrono::minutes(10);
+constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -66,16 +69,18 @@ http::response<http::string_body> toBeast(WebResponse&& answer, unsigned version
 // Answers a request that is not taken and closes: the rest of what the peer sends is read
 // and dropped first, since closing with unread input resets the connection and the peer may
 // lose the answer.
-asio::awaitable<void> refuse(beast::tcp_stream& stream, WebResponse answer)
+template <class Stream>
+asio::awaitable<void> refuse(Stream& stream, WebResponse answer)
 {
+    auto& lowest = beast::get_lowest_layer(stream);
     auto res = toBeast(std::move(answer), 11, false, false);
-    stream.expires_after(std::chrono::seconds(5));
+    lowest.expires_after(std::chrono::seconds(5));
     co_await http::async_write(stream, res, kNoThrow);
     boost::system::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
     std::array<char, 16 * 1024> sink;
     std::size_t drained = 0;
-    stream.expires_after(std::chrono::seconds(2));
+    lowest.expires_after(std::chrono::seconds(2));
     while (drained < 4 * 1024 * 1024) {
         auto [e, n] = co_await stream.async_read_some(asio::buffer(sink), kNoThrow);
         if (e) break;
@@ -149,9 +154,11 @@ asio::awaitable<void> WebServer::acceptLoop()
     }
 }
 
-asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+template <class Stream>
+asio::awaitable<bool> WebServer::importRequest(Stream& stream, beast::flat_buffer& buffer,
                                                http::request_parser<http::empty_body>& head, const std::string& peer)
 {
+    auto& lowest = beast::get_lowest_layer(stream);
     const auto& h = head.get();
     WebRequest request;
     request.method = std::string(h.method_string());
@@ -187,7 +194,7 @@ asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast:
     auto upload = std::move(std::get<std::unique_ptr<api::ImportUpload>>(started));
     if (beast::iequals(h[http::field::expect], "100-continue")) {
         http::response<http::empty_body> go{http::status::continue_, version};
-        stream.expires_after(kReadTimeout);
+        lowest.expires_after(kReadTimeout);
         auto [e, n] = co_await http::async_write(stream, go, kNoThrow);
         (void)n;
         if (e) co_return false;
@@ -199,7 +206,7 @@ asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast:
     while (!body.is_done()) {
         body.get().body().data = piece.data();
         body.get().body().size = piece.size();
-        stream.expires_after(kReadTimeout);
+        lowest.expires_after(kReadTimeout);
         auto [e, n] = co_await http::async_read(stream, buffer, body, kNoThrow);
         (void)n;
         if (e && e != http::error::need_buffer) co_return false;  // cut: the committed batches stay
@@ -224,7 +231,7 @@ asio::awaitable<bool> WebServer::importRequest(beast::tcp_stream& stream, beast:
     }
     auto res = toBeast(std::move(answer), version, keepAlive, false);
     upload.reset();
-    stream.expires_after(kWriteTimeout);
+    lowest.expires_after(kWriteTimeout);
     auto [writeError, written] = co_await http::async_write(stream, res, kNoThrow);
     (void)written;
     co_return !writeError && keepAlive;
@@ -239,14 +246,34 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
     } count{connections_};
 
     const std::string peer = peerAddress(socket);
-    beast::tcp_stream stream(std::move(socket));
+    if (!options_.tls) {
+        beast::tcp_stream stream(std::move(socket));
+        co_await serveRequests(stream, peer);
+        co_return;
+    }
+    // The connection keeps the context it started with, whatever a reload brings.
+    const auto context = options_.tls->current();
+    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *context);
+    beast::get_lowest_layer(stream).expires_after(kHandshakeTimeout);
+    auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
+    if (handshakeError) co_return;  // plain HTTP, old TLS versions and scanners end here
+    co_await serveRequests(stream, peer);
+    // Its session stays resumable (HTTP bodies carry their length, a missing close_notify cuts
+    // nothing unnoticed).
+    SSL_set_shutdown(stream.native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+}
+
+template <class Stream>
+asio::awaitable<void> WebServer::serveRequests(Stream& stream, const std::string& peer)
+{
+    auto& lowest = beast::get_lowest_layer(stream);
     beast::flat_buffer buffer;
     while (true) {
         // The head first: an import's body is read as a stream, every other body whole.
         http::request_parser<http::empty_body> head;
         head.header_limit(kHeaderLimit);
         head.body_limit(boost::none);
-        stream.expires_after(kReadTimeout);
+        lowest.expires_after(kReadTimeout);
         auto [headError, headBytes] = co_await http::async_read_header(stream, buffer, head, kNoThrow);
         (void)headBytes;
         std::optional<http::request_parser<http::string_body>> whole;
@@ -306,14 +333,14 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         const unsigned version = req.version();
 
         auto res = toBeast(site_.handle(request), version, keepAlive, headOnly);
-        stream.expires_after(kWriteTimeout);
+        lowest.expires_after(kWriteTimeout);
         auto [writeError, written] = co_await http::async_write(stream, res, kNoThrow);
         (void)written;
         if (writeError || !keepAlive) break;
     }
     boost::system::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream.close();
+    lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    lowest.close();
 }
 
 } // namespace durnak::server::web

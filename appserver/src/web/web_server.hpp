@@ -20,6 +20,7 @@
 
 namespace durnak::server {
 class Store;
+class TlsContext;
 }
 
 namespace durnak::server::web {
@@ -28,11 +29,13 @@ struct WebServerOptions {
     std::size_t threads = 2;
     std::size_t maxConnections = 1024;
     MetricsPage* metrics = nullptr;  // serves /metrics when set
+    TlsContext* tls = nullptr;       // HTTPS when set
 };
 
-// HTTP/1.1 front of the Site on threads of its own, with keep-alive and hard limits: a
-// request head over 8 KiB or a body over 64 KiB is refused and the connection closed; the
-// ERP imports are read as streams with limits of their own (api/import_upload.hpp).
+// HTTP/1.1 (over TLS when given a context) front of the Site on threads of its own, with
+// keep-alive and hard limits: a request head over 8 KiB or a body over 64 KiB is refused and
+// the connection closed; the ERP imports are read as streams with limits of their own
+// (api/import_upload.hpp).
 class WebServer {
 public:
     WebServer(Store& store, WebServerOptions options);
@@ -47,8 +50,11 @@ public:
 private:
     boost::asio::awaitable<void> acceptLoop();
     boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
+    template <class Stream>
+    boost::asio::awaitable<void> serveRequests(Stream& stream, const std::string& peer);
     // An import: its body goes to the API as a stream. False: close the connection.
-    boost::asio::awaitable<bool> importRequest(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer,
+    template <class Stream>
+    boost::asio::awaitable<bool> importRequest(Stream& stream, boost::beast::flat_buffer& buffer,
                                                boost::beast::http::request_parser<boost::beast::http::empty_body>& head,
                                                const std::string& peer);
 
