@@ -11,6 +11,7 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libjpeg62-turbo-dev
   libcairo2-dev libpango1.0-dev
   qt6-base-dev qt6-webengine-dev qt6-translations-l10n libxlsxwriter-dev zlib1g-dev
+  qtkeychain-qt6-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin dbus-x11 libssl-dev
   libpq-dev postgresql haproxy
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core

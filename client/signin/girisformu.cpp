@@ -33,6 +33,7 @@
 #include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
+#include "signin/anahtarlik.hpp"
 #include "signin/istekformu.hpp"
 #include "update/guncelleme.hpp"
 
@@ -146,7 +147,8 @@ TGirisAdresleri TGirisAdresleri::Varsayilan()
 {
     return {QString::fromUtf8(dagitim::kGenelSunucu), QString::fromUtf8(dagitim::kYerelSunucu),
             QString::fromUtf8(dagitim::kWebSitesi), QString::fromUtf8(dagitim::kIpAdresimNe),
-            QString::fromUtf8(dagitim::kKurulumAdresi), QString::fromUtf8(dagitim::kGuncellemeAnahtari)};
+            QString::fromUtf8(dagitim::kKurulumAdresi), QString::fromUtf8(dagitim::kGuncellemeAnahtari),
+            dagitim::SunucuGuvenligi()};
 }
 
 QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal)
@@ -381,15 +383,37 @@ void Tgirisform::AyarYukle()
     TGirisAyari ayar;
     if (!AyarOku(AyarDosyasi(), ayar)) return;
     benihatirla->setChecked(ayar.hatirla);
+    QString hatirlanan;
+    if (!ayar.sifre.isEmpty()) {
+        // A file from before the keyring: its password is read this once, moves into the
+        // keyring (where there is one) and leaves the file.
+        hatirlanan = ayar.sifre;
+        if (ayar.hatirla) sifreyiSakla(hatirlanan);
+        ayar.sifre.clear();
+        AyarYaz(AyarDosyasi(), ayar);
+    } else if (ayar.hatirla) {
+        anahtarlik::SifreOku(hatirlanan);
+    }
     if (benihatirla->isChecked()) {
         adi->setText(ayar.isim);
-        sifre->setText(ayar.sifre);
+        sifre->setText(hatirlanan);
     }
 }
 
 void Tgirisform::AyarKaydet()
 {
-    AyarYaz(AyarDosyasi(), {adi->text(), sifre->text(), benihatirla->isChecked()});
+    // The file keeps the name and the choice; the password goes to the keyring, and only
+    // while it is to be remembered.
+    AyarYaz(AyarDosyasi(), {adi->text(), QString(), benihatirla->isChecked()});
+    if (benihatirla->isChecked()) sifreyiSakla(sifre->text());
+    else anahtarlik::SifreSil();
+}
+
+void Tgirisform::sifreyiSakla(const QString& metin)
+{
+    if (anahtarlik::SifreYaz(metin) == TAnahtarlikSonucu::Tamam || anahtarlikUyarisiYapildi_) return;
+    anahtarlikUyarisiYapildi_ = true;
+    MesajGoster(QString::fromUtf8(kAnahtarlikYok), mtWarning, {mbOK}, mbOK);
 }
 
 bool Tgirisform::eventFilter(QObject* nesne, QEvent* olay)
@@ -464,8 +488,9 @@ struct TKontrolSonucu {
 void sunucuyuKontrolEt(TBaglanti& baglanti, const QString& idsi, const QString& ipServisi,
                        const std::atomic<bool>* iptal, TKontrolSonucu& sonuc)
 {
-    if (!BaglantiAc(baglanti, 0)) return;
     try {
+        // A server that cannot prove who it is raises here; its text is shown.
+        if (!BaglantiAc(baglanti, 0)) return;
         TServerMethods1Client proxy(baglanti);
         if (const TSonucBilgisi* gelen = proxy.BuyukGetir(idsi)) sonuc.kayit.Kopyala(*gelen);
         else throw std::runtime_error("Sunucu hesap bilgisi göndermedi.");
@@ -513,6 +538,7 @@ void Tgirisform::Devamet(const QString& disIp)
     const bool iceride = disIp == adresler.genelSunucu;
     const QString sunucu = iceride ? adresler.yerelSunucu : adresler.genelSunucu;
     bagim->Params().SetValues(QStringLiteral("HostName"), sunucu);
+    bagim->SetGuvenlik(adresler.guvenlik);
     tiptut().setGecerliip(sunucu);
     // The hello of the check carries what was typed; the server establishes the session.
     bagim->SetComputerId(idsi);
@@ -554,6 +580,7 @@ void Tgirisform::bitir(bool iceride)
     // could never let it reach that form.
     if (b.FVarmi && b.FVersion != kProgramVersiyonu) {
         Tdosyaindir guncelle(this, b.FVersion, adresler.kurulumAdresi, adresler.guncellemeAnahtari);
+        guncelle.guvenlik = adresler.guvenlik;
         guncelle.ProgramiBitir = ProgramiBitir;
         guncelle.exec();
         if (!pencere) return;

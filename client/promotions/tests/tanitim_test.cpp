@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "testkit/istemci.hpp"
 #include "app/arkaplan.hpp"
 #include "app/geribildirim.hpp"
 #include "app/kayanyazi.hpp"
@@ -65,6 +66,7 @@ void baglantiKur(TBaglanti& b, std::uint16_t port)
 {
     b.Params().SetValues("HostName", "127.0.0.1");
     b.Params().SetValues("Port", QString::number(port));
+    b.SetGuvenlik(durnak::testler::DuzTestSunucusu());
     b.SetComputerId(durnak::testing::kDemoComputerId);
     b.SetCredentials("DEMO", durnak::testing::kDemoPassword);
 }
