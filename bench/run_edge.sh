@@ -62,7 +62,7 @@ nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
 
 printf 'web_threads = 1\n' > "$work/server.ini"
-"$build/appserver/durnak-server" --address 127.0.0.1 --port 0 --web-port 0 --db "$db" \
+"$build/appserver/durnak-server" --address 127.0.0.1 --port 0 --web-port 0 --db "$db" --allow-plain \
   --config "$work/server.ini" > "$work/server.out" 2> "$work/server.err" &
 pids+=($!)
 for _ in $(seq 100); do grep -q 'web listening on' "$work/server.out" 2>/dev/null && break; sleep 0.1; done

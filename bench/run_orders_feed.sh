@@ -25,7 +25,7 @@ sqlite3 "$db" "
     SELECT o.id, s.stokno, 2, 2, 10, 20, 9, 20, 2, 18, 3.6 FROM orders o
     CROSS JOIN (SELECT stokno FROM stock ORDER BY stokno LIMIT 3) s
     WHERE o.id NOT IN (SELECT order_id FROM order_lines);"
-"$build/appserver/durnak-server" --db "$db" --address 127.0.0.1 --port 0 --web-port 0 >"$work/server.log" 2>&1 &
+"$build/appserver/durnak-server" --db "$db" --address 127.0.0.1 --port 0 --web-port 0 --allow-plain >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 50); do grep -q "web listening on" "$work/server.log" && break; sleep 0.1; done
 port=$(grep -o "web listening on [^ ]*" "$work/server.log" | grep -o "[0-9]*$")

@@ -14,6 +14,12 @@ if [ ! -s demo/durnak.db ]; then
   build/appserver/durnak-admin --db demo/durnak.db init
   build/appserver/durnak-admin --db demo/durnak.db seed   # demo users: TEMSILCI, BOLGE, DEMO, KISITLI / DEMO
 fi
+# TLS on, with a self-signed certificate for this machine made once at set-up (the key stays
+# in demo/tls, never in the repository).
+if [ ! -s demo/tls/sunucu.crt ] || [ ! -s demo/tls/sunucu.key ]; then
+  build/appserver/durnak-admin tls-cert create --out demo/tls --host localhost,127.0.0.1
+fi
+tls=(--tls-cert demo/tls/sunucu.crt --tls-key demo/tls/sunucu.key)
 # This machine signs in as the demo customer user (DEMO / DEMO).
 build/appserver/durnak-admin --db demo/durnak.db bind-workstation --user DEMO --this-machine
 # The sign-in window remembers the demo credentials, so Enter signs in; a settings file the
@@ -25,10 +31,10 @@ if [ ! -e "$settings" ]; then
 fi
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/appserver/durnak-server --db demo/durnak.db
+  exec build/appserver/durnak-server --db demo/durnak.db "${tls[@]}"
 fi
 
-build/appserver/durnak-server --db demo/durnak.db > demo/server.log 2>&1 &
+build/appserver/durnak-server --db demo/durnak.db "${tls[@]}" > demo/server.log 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM HUP

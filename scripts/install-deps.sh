@@ -8,10 +8,10 @@ packages=(
   clang-14 libclang-rt-14-dev
   libboost1.81-dev libboost-json1.81-dev
   libsoci-dev libsqlite3-dev sqlite3
-  libsodium-dev libcurl4-openssl-dev libjpeg62-turbo-dev
+  libsodium-dev libcurl4-openssl-dev libjpeg62-turbo-dev libssl-dev
   libcairo2-dev libpango1.0-dev
   qt6-base-dev qt6-webengine-dev qt6-translations-l10n libxlsxwriter-dev zlib1g-dev
-  qtkeychain-qt6-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin dbus-x11 libssl-dev
+  qtkeychain-qt6-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin dbus-x11
   libpq-dev postgresql haproxy
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core

@@ -90,6 +90,12 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
             throw ConfigError("metrics_allow: " + std::string(e.what()));
         }
         config.metricsAllow = value;
+    } else if (key == "tls_cert") {
+        config.tlsCertificate = value;
+    } else if (key == "tls_key") {
+        config.tlsKey = value;
+    } else if (key == "allow_plain") {
+        config.allowPlain = parseFlag(key, value);
     } else if (key == "backup_dir") {
         config.backupDir = value;
     } else if (key == "backup_every_hours") {
@@ -137,6 +143,15 @@ void applyConfigFile(ServerConfig& config, const std::string& path)
     applyConfigText(config, text.str(), path);
 }
 
+void checkTransport(const ServerConfig& config)
+{
+    if (config.tlsCertificate.empty() != config.tlsKey.empty())
+        throw ConfigError("tls_cert and tls_key go together: give both the certificate and its key");
+    if (!config.tls() && !config.allowPlain)
+        throw ConfigError("no TLS certificate: give --tls-cert FILE --tls-key FILE (tls_cert, tls_key), or "
+                          "--allow-plain (allow_plain = true) to serve unencrypted on a closed network only");
+}
+
 CommandLine parseCommandLine(int argc, const char* const argv[])
 {
     CommandLine result;
@@ -169,6 +184,12 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
             applySetting(result.config, "backup_every_hours", valueAfter(i));
         } else if (arg == "--backup-keep") {
             applySetting(result.config, "backup_keep", valueAfter(i));
+        } else if (arg == "--tls-cert") {
+            applySetting(result.config, "tls_cert", valueAfter(i));
+        } else if (arg == "--tls-key") {
+            applySetting(result.config, "tls_key", valueAfter(i));
+        } else if (arg == "--allow-plain") {
+            result.config.allowPlain = true;
         } else if (arg == "--test-methods") {
             result.config.testMethods = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -179,6 +200,7 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
     }
     if (result.config.backupEvery.count() > 0 && result.config.backupDir.empty())
         throw ConfigError("backup_every_hours needs backup_dir (the folder for the backups)");
+    if (!result.showHelp) checkTransport(result.config);
     return result;
 }
 
@@ -186,12 +208,14 @@ std::string usageText()
 {
     return "usage: durnak-server [--config FILE] [--address ADDR] [--port N] [--web-port N] [--db PATH]\n"
            "                     [--backup-dir DIR --backup-every HOURS [--backup-keep K]] [--test-methods]\n"
+           "                     (--tls-cert FILE --tls-key FILE | --allow-plain)\n"
            "  --config FILE   INI-style settings: address, port, web_port, database, idle_timeout,\n"
            "                  push_idle_timeout, frame_timeout, max_connections,\n"
            "                  max_connections_per_address, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max, backup_dir,\n"
-           "                  backup_every_hours, backup_keep, metrics_allow\n"
+           "                  backup_every_hours, backup_keep, metrics_allow, tls_cert, tls_key,\n"
+           "                  allow_plain\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"
@@ -200,6 +224,9 @@ std::string usageText()
            "  --backup-dir DIR      folder for the server's own backups of a SQLite database\n"
            "  --backup-every HOURS  a backup every HOURS hours (default 0: none)\n"
            "  --backup-keep K       keep the newest K backups (default 7)\n"
+           "  --tls-cert FILE  PEM certificate (chain) for TLS on the call and web ports; with\n"
+           "  --tls-key FILE   its PEM key. Both are read again on SIGHUP (a renewed certificate)\n"
+           "  --allow-plain    without a certificate, serve unencrypted (a closed network only)\n"
            "  --test-methods  also offer the diagnostic methods used by the tests\n";
 }
 

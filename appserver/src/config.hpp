@@ -45,6 +45,13 @@ struct ServerConfig {
     std::string backupDir;
     std::chrono::hours backupEvery{0};
     std::size_t backupKeep = 7;
+    // TLS on the call port (calls and push) and the web endpoints: PEM certificate chain and
+    // key, read again on SIGHUP. Without them the server runs unencrypted only when allowPlain
+    // says the dealer wants that (a closed network); otherwise it refuses to start.
+    std::string tlsCertificate;
+    std::string tlsKey;
+    bool allowPlain = false;
+    bool tls() const { return !tlsCertificate.empty(); }
     // Addresses and networks allowed to read /metrics on the web port.
     std::string metricsAllow = "127.0.0.1, ::1";
 };
@@ -64,6 +71,9 @@ struct CommandLine {
     ServerConfig config;
     bool showHelp = false;
 };
+
+// A certificate with its key, or the dealer's explicit consent to run unencrypted.
+void checkTransport(const ServerConfig& config);
 
 // Defaults, then the --config file, then the other options, whatever their order.
 CommandLine parseCommandLine(int argc, const char* const argv[]);

@@ -31,6 +31,14 @@ std::size_t workerCount(const ServerConfig& config)
 Server::Server(ServerConfig config)
     : config_(std::move(config)), workers_(workerCount(config_)), io_(1)
 {
+    checkTransport(config_);
+    // Before the database: a certificate that cannot be used stops the start at once.
+    if (config_.tls()) {
+        tls_ = std::make_unique<TlsContext>(config_.tlsCertificate, config_.tlsKey);
+        if (config_.allowPlain) logWarning("allow_plain has no effect: a TLS certificate is configured");
+    } else {
+        logWarning("serving WITHOUT encryption (allow_plain): use this on a closed network only");
+    }
     // One database connection per worker: a call never waits for a free one.
     store_ = std::make_unique<Store>(StoreOptions{config_.databasePath, workerCount(config_)});
     logInfo("database " + displayName(config_.databasePath) + ": " + store_->engineStatus());
@@ -46,9 +54,9 @@ Server::Server(ServerConfig config)
     listener_ = std::make_unique<Listener>(
         io_,
         SessionEnvironment{*dispatcher_, hub_, workers_.get_executor(), config_.idleTimeout, config_.pushIdleTimeout,
-                           auth_.get(), metrics_.get(), config_.frameTimeout},
+                           auth_.get(), metrics_.get(), config_.frameTimeout, tls_.get()},
         config_.maxConnections, config_.maxConnectionsPerAddress);
-    edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get());
+    edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get(), tls_.get());
     if (config_.backupEvery.count() > 0) {
         if (store_->dialect() == Dialect::Sqlite)
             backups_ = std::make_unique<ops::BackupSchedule>(config_.databasePath, config_.backupDir,
@@ -73,6 +81,8 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
     if (backups_) backups_->start();
 
     asio::signal_set signals(io_, SIGINT, SIGTERM);
+    // SIGHUP: a renewed certificate. New handshakes use it, open connections keep theirs.
+    asio::signal_set reloads(io_, SIGHUP);
     bool stopping = false;
     std::function<void(const boost::system::error_code&, int)> onSignal =
         [&](const boost::system::error_code& ec, int signal) {
@@ -86,13 +96,24 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
             // Armed before stop(): with nothing running, stop() drains (and cancels) at once.
             signals.async_wait(onSignal);
             edge_->stop();
-            listener_->stop([&] { signals.cancel(); });
+            listener_->stop([&] {
+                signals.cancel();
+                reloads.cancel();
+            });
         };
     signals.async_wait(onSignal);
 
+    std::function<void(const boost::system::error_code&, int)> onReload =
+        [&](const boost::system::error_code& ec, int) {
+            if (ec) return;
+            reloadCertificate();
+            reloads.async_wait(onReload);
+        };
+    reloads.async_wait(onReload);
+
     logInfo("listening on " + config_.address + ":" + std::to_string(port) + " with " +
             std::to_string(store_->poolSize()) + " workers, database " + displayName(config_.databasePath) +
-            (config_.testMethods ? ", test methods on" : ""));
+            (config_.testMethods ? ", test methods on" : "") + (tls_ ? ", TLS" : ", unencrypted"));
     onListening(port);
     if (onWebListening) onWebListening(webPort);
     io_.run();
@@ -101,6 +122,20 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
     workers_.join();
     logInfo("stopped");
     return 0;
+}
+
+void Server::reloadCertificate()
+{
+    if (!tls_) {
+        logWarning("SIGHUP: no TLS certificate configured, nothing to reload");
+        return;
+    }
+    try {
+        tls_->reload();
+        logInfo("TLS certificate reloaded from " + tls_->certificatePath());
+    } catch (const TlsError& e) {
+        logError(std::string("TLS certificate not reloaded, the current one stays in use: ") + e.what());
+    }
 }
 
 } // namespace durnak::server

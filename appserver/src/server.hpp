@@ -13,6 +13,7 @@
 #include "dispatch/method_registry.hpp"
 #include "net/listener.hpp"
 #include "net/push_hub.hpp"
+#include "net/tls_context.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server {
@@ -42,7 +43,10 @@ public:
     PushHub& push() { return hub_; }
 
 private:
+    void reloadCertificate();
+
     ServerConfig config_;
+    std::unique_ptr<TlsContext> tls_;  // null: unencrypted (allowed by the dealer)
     std::unique_ptr<Store> store_;
     std::unique_ptr<auth::Authenticator> auth_;
     PushHub hub_;

@@ -141,7 +141,10 @@ TEST(BadInput, SilentAndStalledPeersAreTimedOut)
 TEST(BadInput, ATricklingSenderIsCutAtTheFrameDeadline)
 {
     ConfigFile config("idle_timeout = 2\nframe_timeout = 2\n");
-    ServerProcess server(withArgs({"--config", config.path()}));
+    // Bytes on the bare socket: the server without TLS.
+    ServerOptions options = withArgs({"--config", config.path()});
+    options.transport = Transport::Plain;
+    ServerProcess server(options);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in address{};
@@ -181,7 +184,7 @@ TEST(BadInput, ATricklingSenderIsCutAtTheFrameDeadline)
     const std::string answer = readAll();
     EXPECT_NE(answer.find("zaman aşımı"), std::string::npos) << answer;
     ::close(fd);
-    expectServerAnswers(server.port());
+    expectServerAnswers(server.port(), Transport::Plain);
 }
 
 // With a limit of two connections, a third is told `refusal` and closed; the others go on,

@@ -79,8 +79,8 @@ TEST(CommandLine, OptionsOverrideTheConfigFileWhereverTheyStand)
         out << "port = 1234\ndatabase = from-file.db\nidle_timeout = 9\n";
     }
     const std::string file = path.string();
-    const char* argv[] = {"durnak-server", "--port", "0", "--config", file.c_str(), "--test-methods"};
-    const auto line = parseCommandLine(6, argv);
+    const char* argv[] = {"durnak-server", "--port", "0", "--config", file.c_str(), "--test-methods", "--allow-plain"};
+    const auto line = parseCommandLine(7, argv);
     EXPECT_EQ(line.config.port, 0);
     EXPECT_EQ(line.config.databasePath, "from-file.db");
     EXPECT_EQ(line.config.idleTimeout, std::chrono::seconds(9));

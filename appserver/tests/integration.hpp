@@ -50,9 +50,9 @@ inline ServerOptions withDatabase(std::string path)
 }
 
 // A fresh connection still gets an answer: the server survived whatever came before.
-inline void expectServerAnswers(std::uint16_t port)
+inline void expectServerAnswers(std::uint16_t port, Transport transport = defaultTransport())
 {
-    TestClient client(port);
+    TestClient client(port, transport);
     client.hello();
     const auto values = client.call("TServerMethods1.EchoString", {protocol::Value("hâlâ burada")});
     ASSERT_EQ(values.size(), 2u);

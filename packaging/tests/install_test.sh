@@ -67,7 +67,11 @@ conf="$root/etc/durnak/durnak-server.ini"
 grep -qx 'database = /var/lib/durnak/durnak.db' "$conf" || fail "default database is not under /var/lib/durnak"
 grep -qx 'backup_dir = /var/lib/durnak/yedek' "$conf" || fail "default backup folder"
 mkdir -p "$root/var/lib/durnak/yedek"
-sed -i -e "s|/var/lib/durnak|$root/var/lib/durnak|g" \
+grep -qx 'tls_cert = /etc/durnak/tls/sunucu.crt' "$conf" || fail "default certificate is not under /etc/durnak/tls"
+# What postinst makes on a real install.
+"$root/usr/bin/durnak-admin" tls-cert create --out "$root/etc/durnak/tls" --host localhost,127.0.0.1 >/dev/null \
+  || fail "durnak-admin tls-cert create"
+sed -i -e "s|/var/lib/durnak|$root/var/lib/durnak|g" -e "s|/etc/durnak/tls|$root/etc/durnak/tls|g" \
        -e 's|^address = .*|address = 127.0.0.1|' -e 's|^port = .*|port = 0|' -e 's|^web_port = .*|web_port = 0|' \
        "$conf"
 
@@ -82,9 +86,11 @@ web=$(sed -n 's/^web listening on //p' "$work/stdout")
 [ -n "$web" ] || { cat "$work/stderr"; fail "the installed server did not get ready"; }
 [ -f "$root/var/lib/durnak/durnak.db" ] || fail "no database under the root's /var/lib/durnak"
 
-health=$(curl -s -o "$work/health" -w '%{http_code}' "http://127.0.0.1:$web/health")
+health=$(curl -s --cacert "$root/etc/durnak/tls/sunucu.crt" -o "$work/health" -w '%{http_code}' \
+         "https://127.0.0.1:$web/health")
 [ "$health" = 200 ] || fail "GET /health answered $health: $(cat "$work/health")"
-status=$("$root/usr/bin/durnak-admin" status --url "http://127.0.0.1:$web") || fail "durnak-admin status: $status"
+status=$("$root/usr/bin/durnak-admin" status --url "https://127.0.0.1:$web" --cacert "$root/etc/durnak/tls/sunucu.crt") \
+  || fail "durnak-admin status: $status"
 grep -q 'Veritabanı: cevap veriyor' <<<"$status" || fail "status: $status"
 "$root/usr/bin/durnak-admin" --db "$root/var/lib/durnak/durnak.db" backup "$work/yedek.db" >/dev/null \
   || fail "durnak-admin backup"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A client of durnak-server written from docs/protocol.md alone (Python 3, standard library).
 
-It makes a throw-away demo database with durnak-admin, starts the real server on a free
-loopback port, and then, as a customer user would: signs in, searches, fills the basket,
+It makes a throw-away demo database and a self-signed certificate with durnak-admin, starts
+the real server with TLS on a free loopback port, and then, over TLS checked against that
+certificate, as a customer user would: signs in, searches, fills the basket,
 orders and reads the order back, checking what the document promises on the way (money
 rules, search rules, limits, errors). Exit code 0 when every check held.
 
@@ -15,6 +16,7 @@ import json
 import os
 import shutil
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -37,9 +39,14 @@ class Closed(Exception):
 
 # --- frames, envelopes, values -----------------------------------------------------------
 
+# The server's certificate is the one trust anchor; set by main() once the server runs.
+TLS = None
+
+
 class Connection:
     def __init__(self, port, timeout=30):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.sock = TLS.wrap_socket(sock, server_hostname="localhost") if TLS else sock
 
     def close(self):
         self.sock.close()
@@ -173,9 +180,16 @@ class DemoServer:
             made = subprocess.run([admin_binary, "--db", self.db] + args, capture_output=True, text=True)
             if made.returncode != 0:
                 raise RuntimeError("durnak-admin %s failed:\n%s%s" % (" ".join(args), made.stdout, made.stderr))
+        tls_dir = os.path.join(self.dir, "tls")
+        made = subprocess.run([admin_binary, "tls-cert", "create", "--out", tls_dir, "--host", "localhost"],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            raise RuntimeError("durnak-admin tls-cert failed:\n%s%s" % (made.stdout, made.stderr))
+        self.certificate = os.path.join(tls_dir, "sunucu.crt")
         self.log = open(os.path.join(self.dir, "server.log"), "w+")
         self.process = subprocess.Popen(
-            [server_binary, "--address", "127.0.0.1", "--port", "0", "--web-port", "0", "--db", self.db],
+            [server_binary, "--address", "127.0.0.1", "--port", "0", "--web-port", "0", "--db", self.db,
+             "--tls-cert", self.certificate, "--tls-key", os.path.join(tls_dir, "sunucu.key")],
             stdout=subprocess.PIPE, stderr=self.log, text=True)
         self.port = None
         deadline = time.time() + 30
@@ -201,6 +215,21 @@ class DemoServer:
 
 
 # --- the walk -----------------------------------------------------------------------------
+
+def check_plain_refused(port):
+    """A client speaking without TLS gets no answer: the server ends the connection."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+    try:
+        payload = json.dumps({"op": "hello", "protocol": 1}).encode("utf-8")
+        sock.sendall(struct.pack(">I", len(payload)) + payload)
+        try:
+            answer = sock.recv(4096)
+        except ConnectionResetError:
+            answer = b""
+        assert b"welcome" not in answer and b"hello" not in answer, answer
+    finally:
+        sock.close()
+
 
 def sign_in(port):
     c = Connection(port)
@@ -396,8 +425,12 @@ def main():
     parser.add_argument("--admin", required=True)
     args = parser.parse_args()
     server = DemoServer(args.server, args.admin)
+    global TLS
+    TLS = ssl.create_default_context(cafile=server.certificate)
+    TLS.minimum_version = ssl.TLSVersion.TLSv1_2
     try:
         port = server.port
+        check_plain_refused(port)
         check_greeting_errors(port)
         token, account = sign_in(port)
         carino = account["FCARINO"]

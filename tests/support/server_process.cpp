@@ -81,7 +81,15 @@ std::string serverBinaryPath()
     return DURNAK_SERVER_BINARY;
 }
 
-ServerProcess::ServerProcess(ServerOptions options)
+CertificateFiles makeCertificate(const std::string& folder)
+{
+    const std::string command = std::string("'") + DURNAK_ADMIN_BINARY + "' tls-cert create --out '" + folder +
+                                "' --host localhost,127.0.0.1 --days 2 > /dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("durnak-admin tls-cert create failed in " + folder);
+    return {folder + "/sunucu.crt", folder + "/sunucu.key"};
+}
+
+ServerProcess::ServerProcess(ServerOptions options) : transport_(options.transport)
 {
     tempDir_ = makeTempDir();
     if (!options.dbPath.empty()) dbPath_ = options.dbPath;
@@ -93,6 +101,17 @@ ServerProcess::ServerProcess(ServerOptions options)
     std::vector<std::string> args = {serverBinaryPath(), "--address", "127.0.0.1", "--port",   "0",
                                      "--web-port",       "0",         "--db",        dbPath_};
     if (options.testMethods) args.push_back("--test-methods");
+    if (transport_ == Transport::Tls) {
+        try {
+            certificate_ = makeCertificate(tempDir_ + "/tls");
+        } catch (...) {
+            std::filesystem::remove_all(tempDir_);
+            throw;
+        }
+        args.insert(args.end(), {"--tls-cert", certificate_.certificate, "--tls-key", certificate_.key});
+    } else {
+        args.push_back("--allow-plain");
+    }
     args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

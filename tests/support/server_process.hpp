@@ -9,13 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "transport.hpp"
+
 namespace durnak::testing {
 
 struct ServerOptions {
     bool testMethods = true;
     std::string dbPath;  // empty: a fresh database (freshDatabase()), removed afterwards
     std::vector<std::string> extraArgs;  // appended after the defaults, e.g. {"--config", path}
+    // Tls: a self-signed certificate for localhost and 127.0.0.1, made for this server
+    // (certificatePath()); Plain: --allow-plain.
+    Transport transport = defaultTransport();
 };
+
+// A self-signed certificate for localhost and 127.0.0.1 with its key, made by
+// `durnak-admin tls-cert create` into folder (files replaced whole, as a renewal does).
+struct CertificateFiles {
+    std::string certificate;
+    std::string key;
+};
+CertificateFiles makeCertificate(const std::string& folder);
 
 class ServerProcess {
 public:
@@ -34,6 +47,10 @@ public:
     // otherwise); read from the server's "web listening on" line, waiting briefly for it.
     std::uint16_t webPort() const;
     const std::string& databasePath() const { return dbPath_; }
+    Transport transport() const { return transport_; }
+    // The server's certificate and key files (TLS only); renewing them and sending SIGHUP
+    // gives new handshakes the new pair.
+    const CertificateFiles& certificate() const { return certificate_; }
     pid_t pid() const { return pid_; }
 
     // SIGTERM, wait (SIGKILL after 10 s); returns the exit code, or 128 + signal when killed.
@@ -51,6 +68,8 @@ private:
     std::string dbPath_;
     std::string stdoutPath_;
     std::string stderrPath_;
+    Transport transport_;
+    CertificateFiles certificate_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     mutable std::uint16_t webPort_ = 0;

@@ -2,7 +2,11 @@
 
 #include <stdexcept>
 
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -14,14 +18,59 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 TestClient::TestClient(std::uint16_t port, std::chrono::milliseconds timeout)
+    : TestClient(port, defaultTransport(), {}, timeout)
+{
+}
+
+TestClient::TestClient(std::uint16_t port, Transport transport, TlsSession resume, std::chrono::milliseconds timeout)
     : socket_(io_), timeout_(timeout)
+{
+    if (transport == Transport::Tls) tls_.emplace(io_, context_);
+    connect(port, resume);
+}
+
+void TestClient::connect(std::uint16_t port, const TlsSession& resume)
 {
     boost::system::error_code result = asio::error::would_block;
     runWithTimeout([&] {
-        socket_.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
-                              [&](const boost::system::error_code& ec) { result = ec; });
+        socket().async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
+                               [&](const boost::system::error_code& ec) { result = ec; });
     });
     if (result) throw std::runtime_error("cannot connect to port " + std::to_string(port) + ": " + result.message());
+    if (!tls_) return;
+    SSL_set_tlsext_host_name(tls_->native_handle(), "localhost");
+    if (resume) SSL_set_session(tls_->native_handle(), resume.get());
+    result = asio::error::would_block;
+    runWithTimeout([&] {
+        tls_->async_handshake(asio::ssl::stream_base::client, [&](const boost::system::error_code& ec) { result = ec; });
+    });
+    if (result) throw std::runtime_error("TLS handshake failed: " + result.message());
+}
+
+std::string TestClient::peerCertificatePem()
+{
+    if (!tls_) throw std::logic_error("not a TLS connection");
+    X509* certificate = SSL_get1_peer_certificate(tls_->native_handle());
+    if (!certificate) return {};
+    BIO* out = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(out, certificate);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    std::string pem(data, static_cast<std::size_t>(size));
+    BIO_free(out);
+    X509_free(certificate);
+    return pem;
+}
+
+bool TestClient::resumed()
+{
+    return tls_ && SSL_session_reused(tls_->native_handle()) == 1;
+}
+
+TlsSession TestClient::tlsSession()
+{
+    if (!tls_) return {};
+    return TlsSession(SSL_get1_session(tls_->native_handle()), SSL_SESSION_free);
 }
 
 template <class Operation>
@@ -33,7 +82,7 @@ void TestClient::runWithTimeout(Operation&& start)
     if (!io_.stopped()) {
         // Still pending: cancel and let the handler see it, then report the time-out.
         boost::system::error_code ignored;
-        socket_.cancel(ignored);
+        socket().cancel(ignored);
         io_.restart();
         io_.run();
         throw std::runtime_error("timed out waiting for the server");
@@ -44,8 +93,9 @@ void TestClient::sendRaw(std::string_view bytes)
 {
     boost::system::error_code result = asio::error::would_block;
     runWithTimeout([&] {
-        asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()),
-                          [&](const boost::system::error_code& ec, std::size_t) { result = ec; });
+        auto done = [&](const boost::system::error_code& ec, std::size_t) { result = ec; };
+        if (tls_) asio::async_write(*tls_, asio::buffer(bytes.data(), bytes.size()), done);
+        else asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()), done);
     });
     if (result) throw std::runtime_error("send failed: " + result.message());
 }
@@ -57,7 +107,8 @@ void TestClient::send(const boost::json::object& envelope, const std::vector<std
 
 void TestClient::shutdownSend()
 {
-    socket_.shutdown(tcp::socket::shutdown_send);
+    // With TLS too: the server takes a TCP end without close_notify as the end of input.
+    socket().shutdown(tcp::socket::shutdown_send);
 }
 
 std::size_t TestClient::readSome(bool keep)
@@ -67,12 +118,15 @@ std::size_t TestClient::readSome(bool keep)
     boost::system::error_code result = asio::error::would_block;
     std::size_t size = 0;
     runWithTimeout([&] {
-        socket_.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& ec, std::size_t n) {
+        auto done = [&](const boost::system::error_code& ec, std::size_t n) {
             result = ec;
             size = n;
-        });
+        };
+        if (tls_) tls_->async_read_some(asio::buffer(buffer), done);
+        else socket_.async_read_some(asio::buffer(buffer), done);
     });
-    if (result == asio::error::eof || result == asio::error::connection_reset) {
+    if (result == asio::error::eof || result == asio::error::connection_reset ||
+        result == asio::ssl::error::stream_truncated) {
         closed_ = true;
         return 0;
     }

@@ -11,18 +11,31 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/json/object.hpp>
 
 #include "durnak/protocol/envelope.hpp"
+#include "transport.hpp"
 
 namespace durnak::testing {
 
+// A TLS session a later connection may resume.
+using TlsSession = std::shared_ptr<SSL_SESSION>;
+
 class TestClient {
 public:
-    // Connects to 127.0.0.1:port; throws std::runtime_error when that fails.
+    // Connects to 127.0.0.1:port (with the TLS handshake over the default transport);
+    // throws std::runtime_error when that fails.
     explicit TestClient(std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // With TLS the server's certificate is taken as it is (the tests that check it read
+    // peerCertificatePem()); resume offers a session of an earlier connection.
+    TestClient(std::uint16_t port, Transport transport, TlsSession resume = {},
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     void sendRaw(std::string_view bytes);
     void send(const boost::json::object& envelope, const std::vector<std::string>& attachments = {});
@@ -42,7 +55,18 @@ public:
     // One call; the out values and the result, or protocol::ServerError with the server's text.
     std::vector<protocol::Value> call(std::string_view command, const std::vector<protocol::Value>& params);
 
+    // TLS only: the certificate the server presented (PEM), whether the handshake resumed an
+    // earlier session, and the session for a later connection (after an answer has come:
+    // TLS 1.3 sends it after the handshake).
+    std::string peerCertificatePem();
+    bool resumed();
+    TlsSession tlsSession();
+
 private:
+    using TlsStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
+    boost::asio::ip::tcp::socket& socket() { return tls_ ? tls_->next_layer() : socket_; }
+    void connect(std::uint16_t port, const TlsSession& resume);
+
     // Bytes read (into reader_ when kept); 0 at end of input or reset. Throws on time-out.
     std::size_t readSome(bool keep = true);
     template <class Operation>
@@ -50,6 +74,8 @@ private:
 
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
+    boost::asio::ssl::context context_{boost::asio::ssl::context::tls_client};
+    std::optional<TlsStream> tls_;
     std::chrono::milliseconds timeout_;
     protocol::MessageReader reader_;
     bool closed_ = false;

@@ -14,6 +14,7 @@
 #include "admin/csv_import.hpp"
 #include "admin/seed.hpp"
 #include "admin/status.hpp"
+#include "admin/tls_commands.hpp"
 #include "admin/web_commands.hpp"
 #include "durnak/workstation/computer_id.hpp"
 #include "auth/authenticator.hpp"
@@ -48,7 +49,11 @@ constexpr const char* kUsage = R"(durnak-admin --db PATH <komut> [seçenekler]
   import-csv DOSYA                      stok kartlarını KOD'a göre ekler / günceller
   backup DOSYA                          çalışan veritabanının tutarlı bir kopyasını alır (SQLite)
   restore DOSYA                         denetlenen bir yedeği geri yükler (önce sunucuyu durdurun)
-  status [--url http://127.0.0.1:8080]  çalışan sunucunun durumu ve ölçümleri (--db gerekmez)
+  status [--url http://127.0.0.1:8080] [--cacert DOSYA]
+                                        çalışan sunucunun durumu ve ölçümleri (--db gerekmez);
+                                        https:// için kendinden imzalı sertifikaya güvenilir
+  tls-cert create --out KLASÖR [--host localhost,127.0.0.1] [--days 825]
+                                        kendinden imzalı TLS sertifikası ve anahtarı (--db gerekmez)
 )";
 
 struct Args {
@@ -309,7 +314,16 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    if (args.command == "status") return admin::showStatus(args.get("url", "http://127.0.0.1:8080"), std::cout);
+    if (args.command == "tls-cert") {
+        try {
+            return admin::createTlsCertificate(args.positional, args.options);
+        } catch (const std::exception& e) {
+            std::cerr << "durnak-admin: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    if (args.command == "status")
+        return admin::showStatus(args.get("url", "http://127.0.0.1:8080"), std::cout, args.get("cacert"));
     if (dbPath.empty()) {
         std::cerr << "durnak-admin: --db PATH gerekli\n" << kUsage;
         return 2;

@@ -23,7 +23,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
     return size * count;
 }
 
-HttpAnswer httpGet(const std::string& url)
+HttpAnswer httpGet(const std::string& url, const std::string& caCertificate)
 {
     HttpAnswer answer;
     CURL* curl = curl_easy_init();
@@ -33,6 +33,7 @@ HttpAnswer httpGet(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!caCertificate.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caCertificate.c_str());
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     else answer.error = curl_easy_strerror(rc);
@@ -102,13 +103,13 @@ std::string humanBytes(double bytes)
 
 } // namespace
 
-int showStatus(const std::string& webRoot, std::ostream& out)
+int showStatus(const std::string& webRoot, std::ostream& out, const std::string& caCertificate)
 {
     std::string root = webRoot;
     while (!root.empty() && root.back() == '/') root.pop_back();
     out << "Sunucu: " << root << "\n";
 
-    const HttpAnswer health = httpGet(root + "/health");
+    const HttpAnswer health = httpGet(root + "/health", caCertificate);
     if (health.status == 0) {
         out << "Durum: sunucuya ulaşılamadı (" << health.error << ")\n";
         return 1;
@@ -116,7 +117,7 @@ int showStatus(const std::string& webRoot, std::ostream& out)
     const bool healthy = health.status == 200;
     out << "Veritabanı: " << (healthy ? "cevap veriyor" : "CEVAP VERMİYOR") << "\n";
 
-    const HttpAnswer metrics = httpGet(root + "/metrics");
+    const HttpAnswer metrics = httpGet(root + "/metrics", caCertificate);
     if (metrics.status == 403) {
         out << "Ölçümler: bu adrese izin verilmiyor (sunucu ayarı metrics_allow)\n";
         return healthy ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "log.hpp"
+#include "net/tls_context.hpp"
 #include "ops/metrics.hpp"
 
 namespace durnak::server {
@@ -32,11 +33,17 @@ void Listener::reject(tcp::socket socket, const char* text)
 {
     if (rejecting_ >= kMaxRejecting) return;  // the socket closes with its destruction
     ++rejecting_;
-    auto session = std::make_shared<Session>(std::move(socket), env_, [this](Session*) {
+    auto session = std::make_shared<Session>(stream(std::move(socket)), env_, [this](Session*) {
         --rejecting_;
         checkDrained();
     });
     session->startRejected(text);
+}
+
+CallStream Listener::stream(tcp::socket socket) const
+{
+    if (env_.tls) return CallStream(std::move(socket), env_.tls->current());
+    return CallStream(std::move(socket));
 }
 
 std::uint16_t Listener::open(const std::string& address, std::uint16_t port)
@@ -101,7 +108,7 @@ asio::awaitable<void> Listener::acceptLoop()
         socket.set_option(tcp::no_delay(true), ignored);
         ++perAddress_[address];
         if (env_.metrics) env_.metrics->connectionOpened();
-        auto session = std::make_shared<Session>(std::move(socket), env_,
+        auto session = std::make_shared<Session>(stream(std::move(socket)), env_,
                                                  [this, address = std::move(address)](Session* ended) {
                                                      if (env_.metrics) env_.metrics->connectionClosed();
                                                      sessions_.erase(ended);

@@ -35,6 +35,8 @@ public:
 private:
     boost::asio::awaitable<void> acceptLoop();
     void checkDrained();
+    // Encrypted with the certificate current now, when the server has one.
+    CallStream stream(boost::asio::ip::tcp::socket socket) const;
 
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;

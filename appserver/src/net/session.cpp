@@ -5,6 +5,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/json/object.hpp>
 
@@ -61,16 +62,16 @@ std::string ackFrame()
 
 } // namespace
 
-Session::Session(tcp::socket socket, const SessionEnvironment& env, EndHandler onEnd)
-    : socket_(std::move(socket)),
+Session::Session(CallStream stream, const SessionEnvironment& env, EndHandler onEnd)
+    : stream_(std::move(stream)),
       env_(env),
       onEnd_(std::move(onEnd)),
-      watchdogTimer_(socket_.get_executor()),
-      writerWake_(socket_.get_executor()),
+      watchdogTimer_(stream_.socket().get_executor()),
+      writerWake_(stream_.socket().get_executor()),
       buffer_(kReadChunk)
 {
     boost::system::error_code ec;
-    const auto peer = socket_.remote_endpoint(ec);
+    const auto peer = stream_.socket().remote_endpoint(ec);
     info_.peer = ec ? std::string("?") : peer.address().to_string() + ":" + std::to_string(peer.port());
     info_.address = ec ? std::string() : peer.address().to_string();
 }
@@ -80,16 +81,16 @@ Session::~Session() = default;
 void Session::start()
 {
     auto self = shared_from_this();
-    asio::co_spawn(socket_.get_executor(), [self] { return self->watchdog(); }, asio::detached);
-    asio::co_spawn(socket_.get_executor(), [self] { return self->run(std::nullopt); }, asio::detached);
+    asio::co_spawn(stream_.socket().get_executor(), [self] { return self->watchdog(); }, asio::detached);
+    asio::co_spawn(stream_.socket().get_executor(), [self] { return self->run(std::nullopt); }, asio::detached);
 }
 
 void Session::startRejected(std::string text)
 {
     auto self = shared_from_this();
-    asio::co_spawn(socket_.get_executor(), [self] { return self->watchdog(); }, asio::detached);
+    asio::co_spawn(stream_.socket().get_executor(), [self] { return self->watchdog(); }, asio::detached);
     asio::co_spawn(
-        socket_.get_executor(), [self, text = std::move(text)] { return self->run(text); }, asio::detached);
+        stream_.socket().get_executor(), [self, text = std::move(text)] { return self->run(text); }, asio::detached);
 }
 
 void Session::requestStop()
@@ -102,19 +103,24 @@ void Session::requestStop()
         // Waiting for the next message: nothing is running, so end now. A call in progress
         // is answered first; serve() checks stopping_ after every answer.
         boost::system::error_code ignored;
-        socket_.cancel(ignored);
+        stream_.socket().cancel(ignored);
     }
 }
 
 void Session::deliver(std::string frame)
 {
-    asio::post(socket_.get_executor(),
+    asio::post(stream_.socket().get_executor(),
                [self = shared_from_this(), frame = std::move(frame)]() mutable { self->enqueue(std::move(frame)); });
 }
 
 awaitable<void> Session::run(std::optional<std::string> rejectText)
 {
     std::string failure;
+    if (stream_.encrypted() && !co_await handshake()) {
+        closeSocket();
+        if (auto onEnd = std::move(onEnd_)) onEnd(this);
+        co_return;
+    }
     if (rejectText) {
         failure = std::move(*rejectText);
     } else {
@@ -188,7 +194,7 @@ void Session::handleRegister(const protocol::Envelope& envelope)
         // threads and our own answers are written one after another.
         pushMode_ = true;
         auto self = shared_from_this();
-        asio::co_spawn(socket_.get_executor(), [self] { return self->writer(); }, asio::detached);
+        asio::co_spawn(stream_.socket().get_executor(), [self] { return self->writer(); }, asio::detached);
     }
 }
 
@@ -204,13 +210,16 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
         if (reader_.midFrame()) deadline = std::min(deadline, frameStarted_ + env_.frameTimeout);
         setReadDeadline(deadline);
         reading_ = true;
-        auto [ec, size] = co_await socket_.async_read_some(asio::buffer(buffer_), useTuple);
+        auto [ec, size] = co_await stream_.asyncReadSome(asio::buffer(buffer_), useTuple);
         reading_ = false;
         setReadDeadline(Clock::time_point::max());
         if (ec) {
             if (timedOut_) throw SessionFailure("Bağlantı zaman aşımına uğradı.");
             if (stopping_ || closed_) co_return std::nullopt;
-            if (ec == asio::error::eof && !reader_.idle())
+            // A TLS peer that closes without saying so (no close_notify) ends like a plain one:
+            // frames carry their own length, so nothing can be cut unnoticed.
+            const bool ended = ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
+            if (ended && !reader_.idle())
                 throw SessionFailure("Bağlantı bir mesajın ortasında kapandı.");
             co_return std::nullopt;
         }
@@ -219,6 +228,23 @@ awaitable<std::optional<protocol::Envelope>> Session::readMessage()
         reader_.feed(std::string_view(buffer_.data(), size));
         if (reader_.midFrame() && (!continuing || reader_.framesStarted() != started)) frameStarted_ = Clock::now();
     }
+}
+
+awaitable<bool> Session::handshake()
+{
+    // A handshake must finish within the time of one frame: a peer that opens the port and
+    // stays silent, or speaks no TLS, cannot hold a connection slot.
+    setReadDeadline(Clock::now() + env_.frameTimeout);
+    reading_ = true;
+    auto [ec] = co_await stream_.tls().async_handshake(asio::ssl::stream_base::server, useTuple);
+    reading_ = false;
+    setReadDeadline(Clock::time_point::max());
+    if (ec) {
+        // Plain-text clients, old TLS versions and port scanners end here.
+        if (!stopping_ && !closed_) logInfo("TLS handshake with " + info_.peer + " failed: " + ec.message());
+        co_return false;
+    }
+    co_return true;
 }
 
 awaitable<std::string> Session::runCall(std::shared_ptr<protocol::Envelope> message)
@@ -248,7 +274,7 @@ awaitable<void> Session::send(std::string frame)
     }
     if (closed_) co_return;
     setWriteDeadline(Clock::now() + env_.idleTimeout);
-    auto [ec, size] = co_await asio::async_write(socket_, asio::buffer(frame), useTuple);
+    auto [ec, size] = co_await stream_.asyncWrite(asio::buffer(frame), useTuple);
     setWriteDeadline(Clock::time_point::max());
     if (ec) closeSocket();  // gone, or not reading: nothing more to say to it
 }
@@ -264,7 +290,7 @@ awaitable<void> Session::failAndClose(std::string text)
     }
     const std::string frame = protocol::encodeError(text);
     setWriteDeadline(Clock::now() + kCloseGrace);
-    auto [ec, size] = co_await asio::async_write(socket_, asio::buffer(frame), useTuple);
+    auto [ec, size] = co_await stream_.asyncWrite(asio::buffer(frame), useTuple);
     setWriteDeadline(Clock::time_point::max());
     if (ec) {
         closeSocket();
@@ -274,12 +300,12 @@ awaitable<void> Session::failAndClose(std::string text)
     // makes the kernel reset the connection, and the reset can destroy the error text
     // before the peer has read it.
     boost::system::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     setReadDeadline(Clock::now() + kCloseGrace);
     std::size_t drained = 0;
     while (!closed_ && drained < kDrainLimit) {
         reading_ = true;
-        auto [readError, got] = co_await socket_.async_read_some(asio::buffer(buffer_), useTuple);
+        auto [readError, got] = co_await stream_.asyncReadSome(asio::buffer(buffer_), useTuple);
         reading_ = false;
         if (readError) break;
         drained += got;
@@ -302,7 +328,7 @@ awaitable<void> Session::writer()
         }
         writeInFlight_ = true;
         setWriteDeadline(Clock::now() + env_.pushIdleTimeout);
-        auto [ec, size] = co_await asio::async_write(socket_, asio::buffer(outbox_.front()), useTuple);
+        auto [ec, size] = co_await stream_.asyncWrite(asio::buffer(outbox_.front()), useTuple);
         writeInFlight_ = false;
         setWriteDeadline(Clock::time_point::max());
         if (ec) {
@@ -338,7 +364,7 @@ awaitable<void> Session::watchdog()
             // if it does not manage that in time either, the next expiry cuts it off.
             timedOut_ = true;
             boost::system::error_code ignored;
-            socket_.cancel(ignored);
+            stream_.socket().cancel(ignored);
             readDeadline_ = writeDeadline_ = Clock::now() + kCloseGrace;
             continue;
         }
@@ -365,8 +391,8 @@ void Session::closeSocket()
     closed_ = true;
     env_.hub.unsubscribe(this);
     boost::system::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
     watchdogTimer_.cancel();
     writerWake_.cancel();
     outbox_.clear();

@@ -15,11 +15,13 @@
 
 #include "dispatch/call_context.hpp"
 #include "durnak/protocol/envelope.hpp"
+#include "net/call_stream.hpp"
 #include "net/push_hub.hpp"
 
 namespace durnak::server {
 
 class Dispatcher;
+class TlsContext;
 namespace ops {
 class Metrics;
 }
@@ -34,6 +36,7 @@ struct SessionEnvironment {
     auth::Authenticator* auth = nullptr;  // sign-in and sessions; null: no checks (tests)
     ops::Metrics* metrics = nullptr;      // counts open connections when set
     std::chrono::seconds frameTimeout{60};
+    TlsContext* tls = nullptr;  // connections are encrypted when set
 };
 
 // One client connection: hello, then calls answered in order, or, after register, a push
@@ -43,7 +46,7 @@ class Session : public PushSink, public std::enable_shared_from_this<Session> {
 public:
     using EndHandler = std::function<void(Session*)>;
 
-    Session(boost::asio::ip::tcp::socket socket, const SessionEnvironment& env, EndHandler onEnd);
+    Session(CallStream stream, const SessionEnvironment& env, EndHandler onEnd);
     ~Session() override;
 
     void start();
@@ -67,6 +70,7 @@ private:
     boost::asio::awaitable<std::string> runCall(std::shared_ptr<protocol::Envelope> message);
     boost::asio::awaitable<std::string> authenticate();
     boost::asio::awaitable<void> failAndClose(std::string text);
+    boost::asio::awaitable<bool> handshake();
 
     void handleRegister(const protocol::Envelope& envelope);
     void enqueue(std::string frame);
@@ -74,7 +78,7 @@ private:
     void setWriteDeadline(Clock::time_point deadline);
     void closeSocket();
 
-    boost::asio::ip::tcp::socket socket_;
+    CallStream stream_;
     const SessionEnvironment& env_;
     EndHandler onEnd_;
     boost::asio::steady_timer watchdogTimer_;

@@ -8,14 +8,15 @@
 
 namespace durnak::server::web {
 
-OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics) : config_(config)
+OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics, TlsContext* tls)
+    : config_(config)
 {
     // A connection per web thread, one for the mail sender and one for the relay.
     store_ = std::make_unique<Store>(StoreOptions{config.databasePath, config.webThreads + 2});
     if (metrics)
         metricsPage_ =
             std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow));
-    web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, metricsPage_.get()});
+    web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, metricsPage_.get(), tls});
     mail::SenderOptions mailOptions;
     mailOptions.smtp = {config.smtpUrl, config.smtpUser, config.smtpPassword, config.smtpStartTls};
     mailOptions.from = config.mailFrom;

@@ -8,6 +8,7 @@
 namespace durnak::server {
 class PushHub;
 class Store;
+class TlsContext;
 namespace mail {
 class OutboxSender;
 }
@@ -27,7 +28,9 @@ class MetricsPage;
 class OuterEdge {
 public:
     // With metrics, the web port also serves them (/metrics).
-    OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics = nullptr);
+    // With tls, the web endpoints speak HTTPS only.
+    OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics = nullptr,
+              TlsContext* tls = nullptr);
     ~OuterEdge();
 
     // Binds the web port; returns it (useful with port 0). Throws when it cannot be bound.

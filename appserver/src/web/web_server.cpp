@@ -10,10 +10,12 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/http.hpp>
 
 #include "api/erp_api.hpp"
 #include "log.hpp"
+#include "net/tls_context.hpp"
 
 namespace durnak::server::web {
 
@@ -31,6 +33,7 @@ constexpr std::uint64_t kBodyLimit = 64 * 1024;
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 // Long enough for the setup program over a slow line.
 constexpr auto kWriteTimeout = std::chrono::minutes(10);
+constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -134,13 +137,30 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
     } count{connections_};
 
     const std::string peer = peerAddress(socket);
-    beast::tcp_stream stream(std::move(socket));
+    if (!options_.tls) {
+        beast::tcp_stream stream(std::move(socket));
+        co_await serveRequests(stream, peer);
+        co_return;
+    }
+    // The connection keeps the context it started with, whatever a reload brings.
+    const auto context = options_.tls->current();
+    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *context);
+    beast::get_lowest_layer(stream).expires_after(kHandshakeTimeout);
+    auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
+    if (handshakeError) co_return;  // plain HTTP, old TLS versions and scanners end here
+    co_await serveRequests(stream, peer);
+}
+
+template <class Stream>
+asio::awaitable<void> WebServer::serveRequests(Stream& stream, const std::string& peer)
+{
+    auto& lowest = beast::get_lowest_layer(stream);
     beast::flat_buffer buffer;
     while (true) {
         http::request_parser<http::string_body> parser;
         parser.header_limit(kHeaderLimit);
         parser.body_limit(kBodyLimit);
-        stream.expires_after(kReadTimeout);
+        lowest.expires_after(kReadTimeout);
         auto [readError, bytes] = co_await http::async_read(stream, buffer, parser, kNoThrow);
         (void)bytes;
         if (readError) {
@@ -160,15 +180,15 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
                               "{\"error\":{\"code\":\"body_too_large\",\"message\":\"İstek gövdesi çok büyük.\"}}\n",
                               {}};
                 auto res = toBeast(std::move(answer), 11, false, false);
-                stream.expires_after(std::chrono::seconds(5));
+                lowest.expires_after(std::chrono::seconds(5));
                 co_await http::async_write(stream, res, kNoThrow);
                 // Read and drop what the peer is still sending before closing: closing with
                 // unread input resets the connection and the peer may lose the answer.
                 boost::system::error_code ignored;
-                stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
                 std::array<char, 16 * 1024> sink;
                 std::size_t drained = 0;
-                stream.expires_after(std::chrono::seconds(2));
+                lowest.expires_after(std::chrono::seconds(2));
                 while (drained < 4 * 1024 * 1024) {
                     auto [e, n] = co_await stream.async_read_some(asio::buffer(sink), kNoThrow);
                     if (e) break;
@@ -192,14 +212,14 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         const unsigned version = req.version();
 
         auto res = toBeast(site_.handle(request), version, keepAlive, head);
-        stream.expires_after(kWriteTimeout);
+        lowest.expires_after(kWriteTimeout);
         auto [writeError, written] = co_await http::async_write(stream, res, kNoThrow);
         (void)written;
         if (writeError || !keepAlive) break;
     }
     boost::system::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream.close();
+    lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    lowest.close();
 }
 
 } // namespace durnak::server::web

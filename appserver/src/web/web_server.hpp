@@ -16,6 +16,7 @@
 
 namespace durnak::server {
 class Store;
+class TlsContext;
 }
 
 namespace durnak::server::web {
@@ -24,9 +25,10 @@ struct WebServerOptions {
     std::size_t threads = 2;
     std::size_t maxConnections = 1024;
     MetricsPage* metrics = nullptr;  // serves /metrics when set
+    TlsContext* tls = nullptr;       // HTTPS when set
 };
 
-// HTTP/1.1 front of the Site on threads of its own, with keep-alive and hard limits: a
+// HTTP/1.1 (over TLS when given a context) front of the Site on threads of its own, with keep-alive and hard limits: a
 // request head over 8 KiB or a body over 64 KiB is refused and the connection closed.
 class WebServer {
 public:
@@ -42,6 +44,8 @@ public:
 private:
     boost::asio::awaitable<void> acceptLoop();
     boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
+    template <class Stream>
+    boost::asio::awaitable<void> serveRequests(Stream& stream, const std::string& peer);
 
     Site site_;
     WebServerOptions options_;
