@@ -18,7 +18,7 @@ packages=(
   xvfb xauth imagemagick
   python3 python3-openpyxl python3-yaml
   python3-aiosmtpd poppler-utils nginx-light
-  dpkg-dev systemd curl
+  dpkg-dev systemd curl openssl
 )
 
 missing=()

@@ -478,11 +478,13 @@ void kapat(std::vector<HavuzOgesi>& atilacak)
 
 QString TBaglanti::havuzAnahtari(const QString& oturum) const
 {
-    // A link made in clear never serves a connection that must be encrypted, and back.
+    // A link made in clear never serves a connection that must be encrypted, nor one checked
+    // against other pins.
     const QString sunucu = parametreler_.Values(QStringLiteral("HostName"));
-    const bool duz = Guvenlik().DuzMu(sunucu);
+    const TGuvenlikAyari guvenlik = Guvenlik();
+    const QString tur = guvenlik.DuzMu(sunucu) ? QStringLiteral("duz") : QStringLiteral("tls ") + guvenlik.pinler.join(u' ');
     return sunucu + u'\n' + parametreler_.Values(QStringLiteral("Port")) + u'\n' + ComputerId() + u'\n' + oturum +
-           (duz ? QStringLiteral("\nduz") : QStringLiteral("\ntls"));
+           u'\n' + tur;
 }
 
 bool TBaglanti::HavuzdanAl()

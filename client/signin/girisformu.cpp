@@ -54,7 +54,7 @@ bool dongudeMi(const QUrl& adres)
 }
 
 // One GET with the two time-outs; true with the body when it succeeded.
-bool tekDeneme(const QString& adres, const std::atomic<bool>* iptal, QString& govde)
+bool tekDeneme(const QString& adres, const std::atomic<bool>* iptal, const TGuvenlikAyari& guvenlik, QString& govde)
 {
     using namespace std::chrono_literals;
     QNetworkAccessManager yonetici;
@@ -64,7 +64,9 @@ bool tekDeneme(const QString& adres, const std::atomic<bool>* iptal, QString& go
     QNetworkRequest istek(url);
     istek.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     istek.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    IstegiHazirla(istek, guvenlik);
     QNetworkReply* yanit = yonetici.get(istek);
+    YanitiKoru(*yanit, guvenlik);
 
     QEventLoop dongu;
     QTimer sure;
@@ -151,12 +153,23 @@ TGirisAdresleri TGirisAdresleri::Varsayilan()
             dagitim::SunucuGuvenligi()};
 }
 
-QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal)
+TGuvenlikAyari TGirisAdresleri::IpServisiGuvenligi() const
+{
+    // The dealer's pins are for the dealer's hosts; another service is judged by the trust
+    // store alone.
+    const QString ana = QUrl(ipAdresimNe).host();
+    const bool bayinin = !ana.isEmpty() && (ana.compare(genelSunucu, Qt::CaseInsensitive) == 0 ||
+                                            ana.compare(yerelSunucu, Qt::CaseInsensitive) == 0 ||
+                                            ana.compare(QUrl(webSitesi).host(), Qt::CaseInsensitive) == 0);
+    return bayinin ? guvenlik : TGuvenlikAyari{};
+}
+
+QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal, const TGuvenlikAyari& guvenlik)
 {
     using namespace std::chrono_literals;
     for (;;) {
         QString govde;
-        if (tekDeneme(adres, iptal, govde)) return govde;
+        if (tekDeneme(adres, iptal, guvenlik, govde)) return govde;
         // Wait a second in small steps so that an abandoned lookup ends soon.
         for (int i = 0; i < 10; ++i) {
             if (iptal && iptal->load()) return {};
@@ -464,9 +477,12 @@ void Tgirisform::Button1Click()
 
     auto disIp = std::make_shared<QString>();
     const QString servis = adresler.ipAdresimNe;
+    const TGuvenlikAyari servisGuvenligi = adresler.IpServisiGuvenligi();
     std::shared_ptr<std::atomic<bool>> iptal = iptal_;
     QPointer<Tgirisform> pencere(this);
-    ArkaPlanda([disIp, servis, iptal] { *disIp = DisIpAl(servis, iptal.get()).trimmed(); })->Await([pencere, disIp] {
+    ArkaPlanda([disIp, servis, servisGuvenligi, iptal] {
+        *disIp = DisIpAl(servis, iptal.get(), servisGuvenligi).trimmed();
+    })->Await([pencere, disIp] {
         if (!pencere) return;
         pencere->Button1->setText(QStringLiteral("Giriş!"));
         pencere->mesgulGoster(false);
@@ -486,7 +502,7 @@ struct TKontrolSonucu {
 
 // The server check on a private connection; `kayit` starts as the session record.
 void sunucuyuKontrolEt(TBaglanti& baglanti, const QString& idsi, const QString& ipServisi,
-                       const std::atomic<bool>* iptal, TKontrolSonucu& sonuc)
+                       const TGuvenlikAyari& servisGuvenligi, const std::atomic<bool>* iptal, TKontrolSonucu& sonuc)
 {
     try {
         // A server that cannot prove who it is raises here; its text is shown.
@@ -506,7 +522,7 @@ void sunucuyuKontrolEt(TBaglanti& baglanti, const QString& idsi, const QString& 
     sonuc.kayit.FBilgisayarKullanici = KullaniciAdiAl().toStdString();
     sonuc.kayit.FIcip = YerelIpAl().toStdString();
     sonuc.kayit.FBILGISAYARID = idsi.toStdString();
-    sonuc.kayit.FDisip = DisIpAl(ipServisi, iptal).trimmed().toStdString();
+    sonuc.kayit.FDisip = DisIpAl(ipServisi, iptal, servisGuvenligi).trimmed().toStdString();
     sonuc.tamam = true;
 }
 
@@ -518,7 +534,7 @@ bool Tgirisform::SunucuKontrol()
     std::unique_ptr<TBaglanti> kopya = bagim->Clone();
     TKontrolSonucu sonuc;
     sonuc.kayit = *Bilgim;
-    sunucuyuKontrolEt(*kopya, idsi, adresler.ipAdresimNe, iptal_.get(), sonuc);
+    sunucuyuKontrolEt(*kopya, idsi, adresler.ipAdresimNe, adresler.IpServisiGuvenligi(), iptal_.get(), sonuc);
     if (!sonuc.hata.isEmpty()) HataGoster(sonuc.hata);
     if (!sonuc.tamam) return false;
     Bilgim->Kopyala(sonuc.kayit);
@@ -550,10 +566,11 @@ void Tgirisform::Devamet(const QString& disIp)
     std::shared_ptr<TBaglanti> kopya(bagim->Clone());
     const QString kimlik = idsi;
     const QString servis = adresler.ipAdresimNe;
+    const TGuvenlikAyari servisGuvenligi = adresler.IpServisiGuvenligi();
     std::shared_ptr<std::atomic<bool>> iptal = iptal_;
     QPointer<Tgirisform> pencere(this);
-    ArkaPlanda([sonuc, kopya, kimlik, servis, iptal] {
-        sunucuyuKontrolEt(*kopya, kimlik, servis, iptal.get(), *sonuc);
+    ArkaPlanda([sonuc, kopya, kimlik, servis, servisGuvenligi, iptal] {
+        sunucuyuKontrolEt(*kopya, kimlik, servis, servisGuvenligi, iptal.get(), *sonuc);
     })->Await([pencere, sonuc, disIp, iceride] {
         if (!pencere) return;
         Tgirisform& f = *pencere;

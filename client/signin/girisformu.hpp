@@ -42,6 +42,8 @@ struct TGirisAdresleri {
     TGuvenlikAyari guvenlik;     // what the server must prove on calls, channel and downloads
 
     static TGirisAdresleri Varsayilan();
+    // `guvenlik` where the what-is-my-IP service is one of the dealer's hosts, else none.
+    TGuvenlikAyari IpServisiGuvenligi() const;
 };
 
 // The customer pick of a sales representative (the customer console): shown modally with
@@ -51,7 +53,7 @@ using TCariSecimi = std::function<bool(Tgirisform& giris)>;
 // GET of the what-is-my-IP address: connect time-out 15 s, read time-out 1.5 s, and after a
 // failure another try one second later, until one succeeds. The trimmed body is the result.
 // Gives up (empty text) only when `iptal` becomes true, so an abandoned lookup ends.
-QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal = nullptr);
+QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal = nullptr, const TGuvenlikAyari& guvenlik = {});
 
 // Section [kullanici] of ayar.ini, read and written as UTF-8 that any INI reader takes. The
 // sign-in writes `sifre` blank (the password lives in the keyring); a file of an earlier

@@ -1,7 +1,7 @@
 #include "fault_relay.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback_socket.hpp"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,43 +11,10 @@
 
 namespace durnak::testing {
 
-namespace {
-
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-bool sendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 FaultRelay::FaultRelay(std::uint16_t upstreamPort, std::string marker)
     : upstreamPort_(upstreamPort), marker_(std::move(marker))
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0) throw std::runtime_error("relay: no socket");
-    sockaddr_in a = loopback(0);
-    socklen_t size = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("relay: cannot listen");
-    }
-    port_ = ntohs(a.sin_port);
+    listener_ = listenOnLoopback(port_);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -80,10 +47,8 @@ void FaultRelay::acceptLoop()
 
 void FaultRelay::relay(int client)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = loopback(upstreamPort_);
-    if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        if (server >= 0) ::close(server);
+    const int server = connectToLoopback(upstreamPort_);
+    if (server < 0) {
         ::close(client);
         return;
     }

@@ -1,7 +1,7 @@
 #include "recording_relay.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback_socket.hpp"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,26 +21,6 @@
 namespace durnak::testing {
 
 namespace {
-
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-bool sendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 template <class T, void (*Free)(T*)>
 struct Freer {
@@ -135,17 +115,12 @@ RecordingRelay::RecordingRelay(std::uint16_t upstreamPort, std::optional<TestCer
                 "certificate not usable");
         tls_ = tls.release();
     }
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0) throw std::runtime_error("relay: no socket");
-    sockaddr_in a = loopback(0);
-    socklen_t size = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        ::close(listener_);
+    try {
+        listener_ = listenOnLoopback(port_);
+    } catch (...) {
         delete tls_;
-        throw std::runtime_error("relay: cannot listen");
+        throw;
     }
-    port_ = ntohs(a.sin_port);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -205,14 +180,7 @@ void RecordingRelay::relay(int client)
             ssl = nullptr;
         }
     }
-    if (!tls_ || ssl) {
-        server = ::socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in a = loopback(upstreamPort_);
-        if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            ::close(server);
-            server = -1;
-        }
-    }
+    if (!tls_ || ssl) server = connectToLoopback(upstreamPort_);
     if (server >= 0) {
         {
             std::lock_guard guard(lock_);

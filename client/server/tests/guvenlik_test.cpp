@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include <QFile>
 #include <QSslCertificate>
 
 #include "demo_database.hpp"
@@ -220,6 +221,33 @@ TEST_F(GuvenliBaglanti, KeptLinksAndResumedSessionsKeepCallsCheap)
     }
     EXPECT_EQ(on.handshakes(), 4);
     EXPECT_GE(on.resumed(), 3);
+}
+
+// The dealer's own server speaking TLS with its self-signed certificate: pinned, the session
+// opens and its token serves a second link (resumed); with the trust store alone, refused.
+TEST(SunucununTlsi, TheServersOwnCertificateOpensWhenPinned)
+{
+    durnak::testing::ServerOptions secenekler;
+    secenekler.transport = durnak::testing::Transport::Tls;
+    ServerProcess sunucu(secenekler);
+    QFile dosya(QString::fromStdString(sunucu.certificate().certificate));
+    ASSERT_TRUE(dosya.open(QIODevice::ReadOnly));
+    const QSslCertificate sertifika(dosya.readAll());
+    ASSERT_FALSE(sertifika.isNull());
+
+    TBaglanti bagc;
+    bagc.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("localhost"));
+    bagc.Params().SetValues(QStringLiteral("Port"), QString::number(sunucu.port()));
+    EXPECT_THROW(bagc.Open(), EGuvenlikHatasi);
+
+    TGuvenlikAyari ayar;
+    ayar.pinler << PinHesapla(sertifika);
+    bagc.SetGuvenlik(ayar);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_THROW(bagc.Open());
+        EXPECT_EQ(TServerMethods1Client(bagc).EchoString("sunucu"), "sunucu");
+        bagc.Close();
+    }
 }
 
 // Clear only to a listed address: the LAN server of the deployment.

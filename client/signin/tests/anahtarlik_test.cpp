@@ -2,7 +2,9 @@
 // of the program's own session bus (the test runs inside tests/support/client/
 // anahtarlik_oturumu.sh), and without any keyring at all.
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
