@@ -65,8 +65,12 @@ void KeptLink(benchmark::State& state)
         state.SkipWithError("sign-in failed");
         return;
     }
+    const int once = (state.range(0) != 0 ? g_tls : g_clear)->accepted();
     for (auto _ : state)
         CagriA(bagc, [](TServerMethods1Client& p) { benchmark::DoNotOptimize(p.EchoString(QStringLiteral("x"))); });
+    // New links per call: near 0 while the kept link serves.
+    state.counters["links"] = benchmark::Counter((state.range(0) != 0 ? g_tls : g_clear)->accepted() - once,
+                                                 benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(KeptLink)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime();
 

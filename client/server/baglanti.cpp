@@ -461,7 +461,8 @@ void eskileriAyir(std::vector<HavuzOgesi>& ogeler, std::vector<HavuzOgesi>& atil
 bool saglamMi(QSslSocket& soket)
 {
     if (soket.state() != QAbstractSocket::ConnectedState || soket.bytesAvailable() > 0) return false;
-    if (soket.waitForReadyRead(0)) return false;
+    // Over TLS the server may still send session tickets: records of the protocol, no data.
+    if (soket.waitForReadyRead(0) && soket.bytesAvailable() > 0) return false;
     return soket.state() == QAbstractSocket::ConnectedState;
 }
 

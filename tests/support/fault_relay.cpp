@@ -40,6 +40,7 @@ void FaultRelay::acceptLoop()
             continue;
         }
         ++accepted_;
+        sendAtOnce(client);
         std::lock_guard guard(lock_);
         threads_.emplace_back([this, client] { relay(client); });
     }

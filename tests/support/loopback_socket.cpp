@@ -1,6 +1,7 @@
 #include "loopback_socket.hpp"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,7 +52,14 @@ int connectToLoopback(std::uint16_t port)
         ::close(fd);
         return -1;
     }
+    if (fd >= 0) sendAtOnce(fd);
     return fd;
+}
+
+void sendAtOnce(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 } // namespace durnak::testing

@@ -16,5 +16,7 @@ bool sendAll(int fd, const char* data, std::size_t size);
 int listenOnLoopback(std::uint16_t& port);
 // A socket connected to the loopback port, or -1.
 int connectToLoopback(std::uint16_t port);
+// Small request/answer exchanges pass a relay without waiting for Nagle's algorithm.
+void sendAtOnce(int fd);
 
 } // namespace durnak::testing

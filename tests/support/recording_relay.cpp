@@ -159,6 +159,7 @@ void RecordingRelay::acceptLoop()
             continue;
         }
         ++accepted_;
+        sendAtOnce(client);
         std::lock_guard guard(lock_);
         sockets_.push_back(client);
         threads_.emplace_back([this, client] { relay(client); });
