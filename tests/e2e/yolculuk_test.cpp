@@ -94,7 +94,7 @@ struct Dunya {
         const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu->webPort());
         // The what-is-my-IP endpoint answers 127.0.0.1, which is not "localhost": the public path.
         TGirisAdresleri adresler{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), web,
-                                 ip + QStringLiteral("ip"), ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}};
+                                 ip + QStringLiteral("ip"), ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}, {}};
         adresler.guvenlik.pinler << QString::fromStdString(sertifika.pinSha256);
         TForm1Kancalari kancalar = AnaPencereKancalari(adresler);
         // The only difference to the program: the server's port is the test server's (its
