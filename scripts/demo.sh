@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja > /dev/null
-cmake --build build -j2 --target durnak-server durnak-admin durnak-b2b
+cmake --build build -j2 --target durnak-server durnak-admin
 
 mkdir -p demo
 if [ ! -s demo/durnak.db ]; then
@@ -20,6 +20,14 @@ if [ ! -s demo/tls/sunucu.crt ] || [ ! -s demo/tls/sunucu.key ]; then
   build/appserver/durnak-admin tls-cert create --out demo/tls --host localhost,127.0.0.1
 fi
 tls=(--tls-cert demo/tls/sunucu.crt --tls-key demo/tls/sunucu.key)
+# The client trusts this certificate as a dealer's self-signed one: its key's pin is built in,
+# and the web addresses are the server's https endpoints.
+pin=$(openssl x509 -in demo/tls/sunucu.crt -pubkey -noout | openssl pkey -pubin -outform der \
+        | openssl dgst -sha256 -binary | base64)
+cmake -S . -B build -DDURNAK_SERVER_PIN_SHA256="$pin" -DDURNAK_WEB_ROOT=https://localhost:8080/ \
+  -DDURNAK_WHATS_MY_IP=https://localhost:8080/ip -DDURNAK_SETUP_URL=https://localhost:8080/exe/DurnakOtoSetup.exe \
+  > /dev/null
+cmake --build build -j2 --target durnak-b2b
 # This machine signs in as the demo customer user (DEMO / DEMO).
 build/appserver/durnak-admin --db demo/durnak.db bind-workstation --user DEMO --this-machine
 # The sign-in window remembers the demo credentials, so Enter signs in; a settings file the

@@ -12,13 +12,14 @@ packages=(
   libcairo2-dev libpango1.0-dev
   qt6-base-dev qt6-webengine-dev qt6-translations-l10n libxlsxwriter-dev zlib1g-dev
   libminizip-dev libexpat1-dev
+  qtkeychain-qt6-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin dbus-x11
   libpq-dev postgresql haproxy
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth imagemagick
   python3 python3-openpyxl python3-yaml
   python3-aiosmtpd poppler-utils nginx-light
-  dpkg-dev systemd curl
+  dpkg-dev systemd curl openssl
 )
 
 missing=()

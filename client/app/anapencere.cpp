@@ -514,6 +514,7 @@ void TForm1::FormCreate()
     // 4.
     bagc.Params().SetValues(QStringLiteral("HostName"), QString::fromUtf8(dagitim::kGenelSunucu));
     bagc.Params().SetValues(QStringLiteral("Port"), QString::fromUtf8(dagitim::kSunucuPortu));
+    bagc.SetGuvenlik(dagitim::SunucuGuvenligi());
     bagc.SetComputerId(QString::fromStdString(sbilgi.FBILGISAYARID));
 
     // 5.
@@ -648,6 +649,7 @@ void TForm1::BildirimKaydet()
     TKanalYoneticisi* k = DSClientCallbackChannelManager1;
     k->DSHostname = bagc.Params().Values(QStringLiteral("HostName"));
     k->DSPort = bagc.Params().Values(QStringLiteral("Port"));
+    k->Guvenlik = bagc.Guvenlik();
     k->Token = bagc.Token();
     k->ComputerId = bagc.ComputerId();
     geriBildirim_ = std::make_shared<TGeriBildirim>(

@@ -5,7 +5,7 @@
 
 #include <QDateTime>
 #include <QMetaObject>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -64,6 +64,7 @@ struct KanalAyarlari {
     QString yoneticiId;
     QString token;
     QString bilgisayarId;
+    TGuvenlikAyari guvenlik;
     std::chrono::milliseconds ilkBekleme;
     std::chrono::milliseconds enUzunBekleme;
     std::chrono::milliseconds pingAraligi;
@@ -88,17 +89,31 @@ public:
 
     void basla()
     {
-        soket_ = new QTcpSocket(this);
+        soket_ = new QSslSocket(this);
+        duz_ = ayar_.guvenlik.DuzMu(ayar_.host);
         yeniden_ = new QTimer(this);
         yeniden_->setSingleShot(true);
         ping_ = new QTimer(this);
         zamanAsimi_ = new QTimer(this);
         zamanAsimi_->setSingleShot(true);
 
-        connect(soket_, &QTcpSocket::connected, this, [this] { baglandi(); });
-        connect(soket_, &QTcpSocket::readyRead, this, [this] { okundu(); });
-        connect(soket_, &QTcpSocket::disconnected, this, [this] { koptu(); });
-        connect(soket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { koptu(); });
+        if (duz_) {
+            connect(soket_, &QSslSocket::connected, this, [this] { baglandi(); });
+        } else {
+            // The hello goes out only once the server has proved who it is; a server that
+            // cannot is treated as a broken channel (tried again later, nothing shown).
+            connect(soket_, &QSslSocket::encrypted, this, [this] {
+                if (BaglantiGuvenliMi(*soket_, ayar_.guvenlik)) {
+                    baglandi();
+                } else {
+                    soket_->abort();
+                    koptu();
+                }
+            });
+        }
+        connect(soket_, &QSslSocket::readyRead, this, [this] { okundu(); });
+        connect(soket_, &QSslSocket::disconnected, this, [this] { koptu(); });
+        connect(soket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { koptu(); });
         connect(yeniden_, &QTimer::timeout, this, [this] { baglan(); });
         connect(zamanAsimi_, &QTimer::timeout, this, [this] { soket_->abort(); koptu(); });
         connect(ping_, &QTimer::timeout, this, [this] { pingAt(); });
@@ -131,7 +146,12 @@ private:
         soket_->abort();  // while still Kapali, so that its signals start nothing
         okuyucu_ = protocol::MessageReader();
         durum_ = Durum::Baglaniyor;
-        soket_->connectToHost(ayar_.host, ayar_.port);
+        if (duz_) {
+            soket_->connectToHost(ayar_.host, ayar_.port);
+        } else {
+            TlsHazirla(*soket_, ayar_.guvenlik, ayar_.host, ayar_.port);
+            soket_->connectToHostEncrypted(ayar_.host, ayar_.port);
+        }
         zamanAsimi_->start(kBaglanmaSuresi);
     }
 
@@ -255,7 +275,8 @@ private:
     TKanalYoneticisi* yonetici_;
     KanalAyarlari ayar_;
     std::chrono::milliseconds bekleme_;
-    QTcpSocket* soket_ = nullptr;
+    QSslSocket* soket_ = nullptr;
+    bool duz_ = false;
     QTimer* yeniden_ = nullptr;
     QTimer* ping_ = nullptr;
     QTimer* zamanAsimi_ = nullptr;
@@ -295,6 +316,7 @@ bool TKanalYoneticisi::RegisterCallback(std::shared_ptr<TGeriBildirim> geriBildi
     KanalAyarlari ayar{DSHostname.trimmed(), static_cast<quint16>(sayiMi && port < 65536 ? port : 0),
                        ChannelName,          ManagerId,
                        Token,                ComputerId,
+                       Guvenlik,
                        IlkBekleme,           std::max(EnUzunBekleme, IlkBekleme),
                        PingAraligi};
     thread_ = new QThread;

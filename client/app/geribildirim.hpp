@@ -17,6 +17,8 @@
 
 #include <boost/json/value.hpp>
 
+#include "server/guvenlik.hpp"
+
 class QThread;
 
 namespace durnak::client {
@@ -70,6 +72,8 @@ public:
     QString CommunicationProtocol = QStringLiteral("tcp/ip");
     QString ChannelName = QString::fromUtf8(kKanalAdi);
     QString ManagerId = QString::fromUtf8(kYoneticiId);
+    // What the server must prove (as for the calls; TLS unless DSHostname may be reached in clear).
+    TGuvenlikAyari Guvenlik;
     // Hello fields: the session token once signed in, and the computer ID.
     QString Token;
     QString ComputerId;

@@ -422,7 +422,11 @@ void Tstokayarinti::GosterYeni(int stokno)
     const QUrl adres = resimSunucusu.resolved(QUrl(QStringLiteral("resimgoster.ashx?id=") + QString::number(stokno)));
     QNetworkRequest istek(adres);
     istek.setTransferTimeout(15000);
+    // Over https the picture server must prove who it is as the application server does.
+    const TGuvenlikAyari guvenlik = dagitim::SunucuGuvenligi();
+    IstegiHazirla(istek, guvenlik);
     QNetworkReply* cevap = ag_->get(istek);
+    YanitiKoru(*cevap, guvenlik);
     indirme_ = cevap;
     connect(cevap, &QNetworkReply::finished, this, [this, cevap] { resimGeldi(cevap); });
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include <QNetworkProxy>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
 
 #include <boost/json/object.hpp>
@@ -198,6 +198,18 @@ std::chrono::milliseconds TBaglanti::WelcomeTimeout() const
     return karsilamaSuresi_;
 }
 
+void TBaglanti::SetGuvenlik(const TGuvenlikAyari& ayar)
+{
+    std::lock_guard lock(kilit_);
+    guvenlik_ = ayar;
+}
+
+TGuvenlikAyari TBaglanti::Guvenlik() const
+{
+    std::lock_guard lock(kilit_);
+    return guvenlik_;
+}
+
 std::unique_ptr<TBaglanti> TBaglanti::Clone() const
 {
     auto klon = std::make_unique<TBaglanti>();
@@ -210,6 +222,7 @@ std::unique_ptr<TBaglanti> TBaglanti::Clone() const
         klon->baglanmaSuresi_ = baglanmaSuresi_;
         klon->iletisimSuresi_ = iletisimSuresi_;
         klon->karsilamaSuresi_ = karsilamaSuresi_;
+        klon->guvenlik_ = guvenlik_;
     }
     if (Connected()) klon->Open();
     return klon;
@@ -229,6 +242,38 @@ void ekle(boost::json::object& hedef, std::string_view ad, const QString& deger)
 
 } // namespace
 
+namespace {
+
+// A connected link to sunucu:port, encrypted and checked unless the address may be reached
+// in clear.
+std::unique_ptr<QSslSocket> baglan(const QString& sunucu, quint16 port, const TGuvenlikAyari& guvenlik,
+                                   std::chrono::milliseconds sure)
+{
+    auto soket = std::make_unique<QSslSocket>();
+    // No proxy is configured for the server; a system proxy must not reroute the link.
+    soket->setProxy(QNetworkProxy::NoProxy);
+    const bool duz = guvenlik.DuzMu(sunucu);
+    if (duz) {
+        soket->connectToHost(sunucu, port);
+    } else {
+        TlsHazirla(*soket, guvenlik, sunucu, port);
+        soket->connectToHostEncrypted(sunucu, port);
+    }
+    const bool hazir = duz ? soket->waitForConnected(milisaniye(sure)) : soket->waitForEncrypted(milisaniye(sure));
+    if (hazir && (duz || BaglantiGuvenliMi(*soket, guvenlik))) return soket;
+    // A certificate refused, a pinned key missing, or a peer that does not speak TLS:
+    // nothing of ours has been sent, and retrying would meet the same server.
+    const bool kimlik = hazir || !soket->sslHandshakeErrors().isEmpty() ||
+                        soket->error() == QAbstractSocket::SslHandshakeFailedError;
+    const QString neden = soket->error() == QAbstractSocket::SocketTimeoutError ? QStringLiteral("zaman aşımı")
+                                                                                 : soket->errorString();
+    soket->abort();
+    if (kimlik) throw EGuvenlikHatasi();
+    throw EBaglantiHatasi(QStringLiteral("Sunucuya bağlanılamadı (%1:%2): %3").arg(sunucu).arg(port).arg(neden));
+}
+
+} // namespace
+
 void TBaglanti::Open()
 {
     if (Connected()) return;
@@ -243,11 +288,13 @@ void TBaglanti::Open()
 
     Selam selam;
     std::chrono::milliseconds baglanmaSuresi, karsilamaSuresi;
+    TGuvenlikAyari guvenlik;
     {
         std::lock_guard lock(kilit_);
         selam.computerId = computerId_;
         baglanmaSuresi = baglanmaSuresi_;
         karsilamaSuresi = karsilamaSuresi_;
+        guvenlik = guvenlik_;
     }
     {
         // With a token the password stays home.
@@ -259,17 +306,7 @@ void TBaglanti::Open()
         }
     }
 
-    auto soket = std::make_unique<QTcpSocket>();
-    // No proxy is configured for the server; a system proxy must not reroute the link.
-    soket->setProxy(QNetworkProxy::NoProxy);
-    soket->connectToHost(sunucu, static_cast<quint16>(port));
-    if (!soket->waitForConnected(milisaniye(baglanmaSuresi))) {
-        const QString neden = soket->error() == QAbstractSocket::SocketTimeoutError
-                                  ? QStringLiteral("zaman aşımı")
-                                  : soket->errorString();
-        soket->abort();
-        throw EBaglantiHatasi(QStringLiteral("Sunucuya bağlanılamadı (%1:%2): %3").arg(sunucu).arg(port).arg(neden));
-    }
+    auto soket = baglan(sunucu, static_cast<quint16>(port), guvenlik, baglanmaSuresi);
     // Calls are small request/answer exchanges: do not let Nagle hold them back.
     soket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     soket_ = std::move(soket);
@@ -342,6 +379,7 @@ void TBaglanti::Close()
     karsilamaBekleniyor_ = false;
     linkOturumu_.clear();
     if (soket_) {
+        OturumBiletiniSakla(*soket_, soket_->peerName(), soket_->peerPort());
         soket_->abort();
         soket_.reset();
     }
@@ -406,7 +444,7 @@ namespace {
 
 struct HavuzOgesi {
     QString anahtar;
-    std::unique_ptr<QTcpSocket> soket;
+    std::unique_ptr<QSslSocket> soket;
     std::chrono::steady_clock::time_point birakildi;
 };
 
@@ -439,10 +477,11 @@ void eskileriAyir(std::vector<HavuzOgesi>& ogeler, std::vector<HavuzOgesi>& atil
 }
 
 // A kept link is sound while the server has neither closed it nor sent anything unasked.
-bool saglamMi(QTcpSocket& soket)
+bool saglamMi(QSslSocket& soket)
 {
     if (soket.state() != QAbstractSocket::ConnectedState || soket.bytesAvailable() > 0) return false;
-    if (soket.waitForReadyRead(0)) return false;
+    // Over TLS the server may still send session tickets: records of the protocol, no data.
+    if (soket.waitForReadyRead(0) && soket.bytesAvailable() > 0) return false;
     return soket.state() == QAbstractSocket::ConnectedState;
 }
 
@@ -459,8 +498,13 @@ void kapat(std::vector<HavuzOgesi>& atilacak)
 
 QString TBaglanti::havuzAnahtari(const QString& oturum) const
 {
-    return parametreler_.Values(QStringLiteral("HostName")) + u'\n' + parametreler_.Values(QStringLiteral("Port")) +
-           u'\n' + ComputerId() + u'\n' + oturum;
+    // A link made in clear never serves a connection that must be encrypted, nor one checked
+    // against other pins.
+    const QString sunucu = parametreler_.Values(QStringLiteral("HostName"));
+    const TGuvenlikAyari guvenlik = Guvenlik();
+    const QString tur = guvenlik.DuzMu(sunucu) ? QStringLiteral("duz") : QStringLiteral("tls ") + guvenlik.pinler.join(u' ');
+    return sunucu + u'\n' + parametreler_.Values(QStringLiteral("Port")) + u'\n' + ComputerId() + u'\n' + oturum +
+           u'\n' + tur;
 }
 
 bool TBaglanti::HavuzdanAl()
@@ -471,7 +515,7 @@ bool TBaglanti::HavuzdanAl()
     const QString anahtar = havuzAnahtari(oturum);
     for (;;) {
         std::vector<HavuzOgesi> atilacak;
-        std::unique_ptr<QTcpSocket> soket;
+        std::unique_ptr<QSslSocket> soket;
         {
             Havuz& h = havuz();
             std::lock_guard lock(h.kilit);
@@ -504,11 +548,13 @@ void TBaglanti::HavuzaBirak()
 {
     const bool saglam = Connected() && !karsilamaBekleniyor_ && !linkOturumu_.isEmpty() && okuyucu_.idle() && soket_ &&
                         soket_->state() == QAbstractSocket::ConnectedState && soket_->bytesAvailable() == 0 &&
-                        soket_->bytesToWrite() == 0;
+                        soket_->bytesToWrite() == 0 && soket_->encryptedBytesToWrite() == 0;
     if (!saglam) {
         Close();
         return;
     }
+    // The next new link to this server resumes the session, also while this one is kept.
+    OturumBiletiniSakla(*soket_, soket_->peerName(), soket_->peerPort());
     HavuzOgesi oge{havuzAnahtari(linkOturumu_), std::move(soket_), std::chrono::steady_clock::now()};
     Close();
     // Only the owning thread may let go of a socket; the taker pulls it to its own thread.
@@ -635,6 +681,12 @@ bool BaglantiAc(TBaglanti& baglanti, int mesajFlag)
             baglanti.Open();
             sonuc = true;
             break;
+        } catch (const EGuvenlikHatasi&) {
+            baglanti.Close();
+            if (mesajFlag != 1) throw;
+            mesajGoster(BaglantiMesaji{QString::fromUtf8(kSunucuKimligiDogrulanamadi), kMesajHata, {kDugmeTamam},
+                                       kDugmeTamam});
+            return false;
         } catch (const std::exception&) {
             baglanti.Close();
             sonuc = false;

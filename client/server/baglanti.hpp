@@ -2,7 +2,8 @@
 
 // The connection to the application server (`bagc` on the main window) and BaglantiAc,
 // its open-with-retries rule. A connection is a name=value configuration plus, while
-// open, one TCP link that has passed the hello exchange. Blocking I/O only, so it works
+// open, one link that has passed the hello exchange: TLS, or in clear where the security
+// settings allow it for the address (server/guvenlik.hpp). Blocking I/O only, so it works
 // on any thread without an event loop; one thread uses a connection at a time and opens
 // and closes it on that thread.
 
@@ -23,8 +24,9 @@
 
 #include "durnak/protocol/envelope.hpp"
 #include "durnak/protocol/value.hpp"
+#include "server/guvenlik.hpp"
 
-class QTcpSocket;
+class QSslSocket;
 
 namespace durnak::client {
 
@@ -34,6 +36,13 @@ class EBaglantiHatasi : public std::runtime_error {
 public:
     explicit EBaglantiHatasi(const QString& metin) : std::runtime_error(metin.toStdString()) {}
     explicit EBaglantiHatasi(const std::string& metin) : std::runtime_error(metin) {}
+};
+
+// A server that could not prove who it is (certificate or pinned key). Another attempt would
+// meet the same server: BaglantiAc stops at once and says so instead of retrying.
+class EGuvenlikHatasi : public EBaglantiHatasi {
+public:
+    EGuvenlikHatasi() : EBaglantiHatasi(QString::fromUtf8(kSunucuKimligiDogrulanamadi)) {}
 };
 
 // Name=value parameters; names compare without regard to case. Reading a missing name
@@ -109,11 +118,17 @@ public:
     void SetWelcomeTimeout(std::chrono::milliseconds sure);
     std::chrono::milliseconds WelcomeTimeout() const;
 
-    // Same driver, parameters, hello fields and time-outs, its own link; opened at once
+    // How the server must prove who it is; TLS with the system's trust store unless set.
+    void SetGuvenlik(const TGuvenlikAyari& ayar);
+    TGuvenlikAyari Guvenlik() const;
+
+    // Same driver, parameters, hello fields, time-outs and security, its own link; opened at once
     // when this connection is open.
     std::unique_ptr<TBaglanti> Clone() const;
 
-    // Connects to HostName:Port and exchanges hello/welcome; throws EBaglantiHatasi.
+    // Connects to HostName:Port (TLS unless the address may be reached in clear) and
+    // exchanges hello/welcome; throws EBaglantiHatasi, EGuvenlikHatasi when the server's
+    // certificate does not check out (nothing has been sent then).
     // Opening an open connection does nothing.
     void Open();
     // Harmless on a closed connection.
@@ -175,11 +190,12 @@ private:
     std::chrono::milliseconds baglanmaSuresi_ = kVarsayilanBaglanmaSuresi;
     std::chrono::milliseconds iletisimSuresi_ = kVarsayilanIletisimSuresi;
     std::chrono::milliseconds karsilamaSuresi_ = kVarsayilanKarsilamaSuresi;
+    TGuvenlikAyari guvenlik_;
 
     std::shared_ptr<OrtakOturum> oturum_ = std::make_shared<OrtakOturum>();
 
     TParametreler parametreler_;
-    std::unique_ptr<QTcpSocket> soket_;
+    std::unique_ptr<QSslSocket> soket_;
     protocol::MessageReader okuyucu_;
     std::atomic<bool> acik_{false};
     QString linkOturumu_;     // the session the open link's hello is under, empty for none
@@ -215,6 +231,8 @@ BeklemeKancasi BeklemeKancasiAyarla(BeklemeKancasi kanca);
 // each failed attempt (also the last). Only errors of the ordinary family (std::exception)
 // count as failed attempts; others pass through. With mesajFlag 1 a failure shows
 // "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!" once. True when the connection is open.
+// A server whose certificate does not check out ends the attempts at once: with mesajFlag 1
+// its message is shown and the result is false, otherwise EGuvenlikHatasi goes to the caller.
 bool BaglantiAc(TBaglanti& baglanti, int mesajFlag);
 
 } // namespace durnak::client

@@ -33,6 +33,7 @@
 #include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
+#include "signin/anahtarlik.hpp"
 #include "signin/istekformu.hpp"
 #include "update/guncelleme.hpp"
 
@@ -53,7 +54,7 @@ bool dongudeMi(const QUrl& adres)
 }
 
 // One GET with the two time-outs; true with the body when it succeeded.
-bool tekDeneme(const QString& adres, const std::atomic<bool>* iptal, QString& govde)
+bool tekDeneme(const QString& adres, const std::atomic<bool>* iptal, const TGuvenlikAyari& guvenlik, QString& govde)
 {
     using namespace std::chrono_literals;
     QNetworkAccessManager yonetici;
@@ -63,7 +64,9 @@ bool tekDeneme(const QString& adres, const std::atomic<bool>* iptal, QString& go
     QNetworkRequest istek(url);
     istek.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     istek.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    IstegiHazirla(istek, guvenlik);
     QNetworkReply* yanit = yonetici.get(istek);
+    YanitiKoru(*yanit, guvenlik);
 
     QEventLoop dongu;
     QTimer sure;
@@ -146,15 +149,27 @@ TGirisAdresleri TGirisAdresleri::Varsayilan()
 {
     return {QString::fromUtf8(dagitim::kGenelSunucu), QString::fromUtf8(dagitim::kYerelSunucu),
             QString::fromUtf8(dagitim::kWebSitesi), QString::fromUtf8(dagitim::kIpAdresimNe),
-            QString::fromUtf8(dagitim::kKurulumAdresi), QString::fromUtf8(dagitim::kGuncellemeAnahtari)};
+            QString::fromUtf8(dagitim::kKurulumAdresi), QString::fromUtf8(dagitim::kGuncellemeAnahtari),
+            dagitim::SunucuGuvenligi()};
 }
 
-QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal)
+TGuvenlikAyari TGirisAdresleri::IpServisiGuvenligi() const
+{
+    // The dealer's pins are for the dealer's hosts; another service is judged by the trust
+    // store alone.
+    const QString ana = QUrl(ipAdresimNe).host();
+    const bool bayinin = !ana.isEmpty() && (ana.compare(genelSunucu, Qt::CaseInsensitive) == 0 ||
+                                            ana.compare(yerelSunucu, Qt::CaseInsensitive) == 0 ||
+                                            ana.compare(QUrl(webSitesi).host(), Qt::CaseInsensitive) == 0);
+    return bayinin ? guvenlik : TGuvenlikAyari{};
+}
+
+QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal, const TGuvenlikAyari& guvenlik)
 {
     using namespace std::chrono_literals;
     for (;;) {
         QString govde;
-        if (tekDeneme(adres, iptal, govde)) return govde;
+        if (tekDeneme(adres, iptal, guvenlik, govde)) return govde;
         // Wait a second in small steps so that an abandoned lookup ends soon.
         for (int i = 0; i < 10; ++i) {
             if (iptal && iptal->load()) return {};
@@ -381,15 +396,37 @@ void Tgirisform::AyarYukle()
     TGirisAyari ayar;
     if (!AyarOku(AyarDosyasi(), ayar)) return;
     benihatirla->setChecked(ayar.hatirla);
+    QString hatirlanan;
+    if (!ayar.sifre.isEmpty()) {
+        // A file from before the keyring: its password is read this once, moves into the
+        // keyring (where there is one) and leaves the file.
+        hatirlanan = ayar.sifre;
+        if (ayar.hatirla) sifreyiSakla(hatirlanan);
+        ayar.sifre.clear();
+        AyarYaz(AyarDosyasi(), ayar);
+    } else if (ayar.hatirla) {
+        anahtarlik::SifreOku(hatirlanan);
+    }
     if (benihatirla->isChecked()) {
         adi->setText(ayar.isim);
-        sifre->setText(ayar.sifre);
+        sifre->setText(hatirlanan);
     }
 }
 
 void Tgirisform::AyarKaydet()
 {
-    AyarYaz(AyarDosyasi(), {adi->text(), sifre->text(), benihatirla->isChecked()});
+    // The file keeps the name and the choice; the password goes to the keyring, and only
+    // while it is to be remembered.
+    AyarYaz(AyarDosyasi(), {adi->text(), QString(), benihatirla->isChecked()});
+    if (benihatirla->isChecked()) sifreyiSakla(sifre->text());
+    else anahtarlik::SifreSil();
+}
+
+void Tgirisform::sifreyiSakla(const QString& metin)
+{
+    if (anahtarlik::SifreYaz(metin) == TAnahtarlikSonucu::Tamam || anahtarlikUyarisiYapildi_) return;
+    anahtarlikUyarisiYapildi_ = true;
+    MesajGoster(QString::fromUtf8(kAnahtarlikYok), mtWarning, {mbOK}, mbOK);
 }
 
 bool Tgirisform::eventFilter(QObject* nesne, QEvent* olay)
@@ -440,9 +477,12 @@ void Tgirisform::Button1Click()
 
     auto disIp = std::make_shared<QString>();
     const QString servis = adresler.ipAdresimNe;
+    const TGuvenlikAyari servisGuvenligi = adresler.IpServisiGuvenligi();
     std::shared_ptr<std::atomic<bool>> iptal = iptal_;
     QPointer<Tgirisform> pencere(this);
-    ArkaPlanda([disIp, servis, iptal] { *disIp = DisIpAl(servis, iptal.get()).trimmed(); })->Await([pencere, disIp] {
+    ArkaPlanda([disIp, servis, servisGuvenligi, iptal] {
+        *disIp = DisIpAl(servis, iptal.get(), servisGuvenligi).trimmed();
+    })->Await([pencere, disIp] {
         if (!pencere) return;
         pencere->Button1->setText(QStringLiteral("Giriş!"));
         pencere->mesgulGoster(false);
@@ -462,10 +502,11 @@ struct TKontrolSonucu {
 
 // The server check on a private connection; `kayit` starts as the session record.
 void sunucuyuKontrolEt(TBaglanti& baglanti, const QString& idsi, const QString& ipServisi,
-                       const std::atomic<bool>* iptal, TKontrolSonucu& sonuc)
+                       const TGuvenlikAyari& servisGuvenligi, const std::atomic<bool>* iptal, TKontrolSonucu& sonuc)
 {
-    if (!BaglantiAc(baglanti, 0)) return;
     try {
+        // A server that cannot prove who it is raises here; its text is shown.
+        if (!BaglantiAc(baglanti, 0)) return;
         TServerMethods1Client proxy(baglanti);
         if (const TSonucBilgisi* gelen = proxy.BuyukGetir(idsi)) sonuc.kayit.Kopyala(*gelen);
         else throw std::runtime_error("Sunucu hesap bilgisi göndermedi.");
@@ -482,7 +523,7 @@ void sunucuyuKontrolEt(TBaglanti& baglanti, const QString& idsi, const QString& 
     sonuc.kayit.FBilgisayarKullanici = KullaniciAdiAl().toStdString();
     sonuc.kayit.FIcip = YerelIpAl().toStdString();
     sonuc.kayit.FBILGISAYARID = idsi.toStdString();
-    sonuc.kayit.FDisip = DisIpAl(ipServisi, iptal).trimmed().toStdString();
+    sonuc.kayit.FDisip = DisIpAl(ipServisi, iptal, servisGuvenligi).trimmed().toStdString();
     sonuc.tamam = true;
 }
 
@@ -494,7 +535,7 @@ bool Tgirisform::SunucuKontrol()
     std::unique_ptr<TBaglanti> kopya = bagim->Clone();
     TKontrolSonucu sonuc;
     sonuc.kayit = *Bilgim;
-    sunucuyuKontrolEt(*kopya, idsi, adresler.ipAdresimNe, iptal_.get(), sonuc);
+    sunucuyuKontrolEt(*kopya, idsi, adresler.ipAdresimNe, adresler.IpServisiGuvenligi(), iptal_.get(), sonuc);
     if (!sonuc.hata.isEmpty()) HataGoster(sonuc.hata);
     if (!sonuc.tamam) return false;
     Bilgim->Kopyala(sonuc.kayit);
@@ -514,6 +555,7 @@ void Tgirisform::Devamet(const QString& disIp)
     const bool iceride = disIp == adresler.genelSunucu;
     const QString sunucu = iceride ? adresler.yerelSunucu : adresler.genelSunucu;
     bagim->Params().SetValues(QStringLiteral("HostName"), sunucu);
+    bagim->SetGuvenlik(adresler.guvenlik);
     tiptut().setGecerliip(sunucu);
     // The hello of the check carries what was typed; the server establishes the session.
     bagim->SetComputerId(idsi);
@@ -525,10 +567,11 @@ void Tgirisform::Devamet(const QString& disIp)
     std::shared_ptr<TBaglanti> kopya(bagim->Clone());
     const QString kimlik = idsi;
     const QString servis = adresler.ipAdresimNe;
+    const TGuvenlikAyari servisGuvenligi = adresler.IpServisiGuvenligi();
     std::shared_ptr<std::atomic<bool>> iptal = iptal_;
     QPointer<Tgirisform> pencere(this);
-    ArkaPlanda([sonuc, kopya, kimlik, servis, iptal] {
-        sunucuyuKontrolEt(*kopya, kimlik, servis, iptal.get(), *sonuc);
+    ArkaPlanda([sonuc, kopya, kimlik, servis, servisGuvenligi, iptal] {
+        sunucuyuKontrolEt(*kopya, kimlik, servis, servisGuvenligi, iptal.get(), *sonuc);
     })->Await([pencere, sonuc, disIp, iceride] {
         if (!pencere) return;
         Tgirisform& f = *pencere;
@@ -555,6 +598,7 @@ void Tgirisform::bitir(bool iceride)
     // could never let it reach that form.
     if (b.FVarmi && b.FVersion != kProgramVersiyonu) {
         Tdosyaindir guncelle(this, b.FVersion, adresler.kurulumAdresi, adresler.guncellemeAnahtari);
+        guncelle.guvenlik = adresler.guvenlik;
         guncelle.ProgramiBitir = ProgramiBitir;
         guncelle.exec();
         if (!pencere) return;

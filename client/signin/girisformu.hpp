@@ -39,8 +39,11 @@ struct TGirisAdresleri {
     QString ipAdresimNe;    // what-is-my-IP service
     QString kurulumAdresi;  // setup download
     QString guncellemeAnahtari;  // hex public key of the setup's signature
+    TGuvenlikAyari guvenlik;     // what the server must prove on calls, channel and downloads
 
     static TGirisAdresleri Varsayilan();
+    // `guvenlik` where the what-is-my-IP service is one of the dealer's hosts, else none.
+    TGuvenlikAyari IpServisiGuvenligi() const;
 };
 
 // The customer pick of a sales representative (the customer console): shown modally with
@@ -50,9 +53,11 @@ using TCariSecimi = std::function<bool(Tgirisform& giris)>;
 // GET of the what-is-my-IP address: connect time-out 15 s, read time-out 1.5 s, and after a
 // failure another try one second later, until one succeeds. The trimmed body is the result.
 // Gives up (empty text) only when `iptal` becomes true, so an abandoned lookup ends.
-QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal = nullptr);
+QString DisIpAl(const QString& adres, const std::atomic<bool>* iptal = nullptr, const TGuvenlikAyari& guvenlik = {});
 
-// Section [kullanici] of ayar.ini, read and written as UTF-8 that any INI reader takes.
+// Section [kullanici] of ayar.ini, read and written as UTF-8 that any INI reader takes. The
+// sign-in writes `sifre` blank (the password lives in the keyring); a file of an earlier
+// version may still hold one.
 struct TGirisAyari {
     QString isim;
     QString sifre;
@@ -116,6 +121,9 @@ protected:
 private:
     void mesgulGoster(bool goster);
     void tekrarDene(QLineEdit* odak);
+    // Keeps the password in the keyring; without one says so, once per window.
+    void sifreyiSakla(const QString& metin);
+    bool anahtarlikUyarisiYapildi_ = false;
     void bitir(bool iceride);
 
     // Shared with the background steps: set when the window goes away.

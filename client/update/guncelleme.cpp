@@ -176,8 +176,10 @@ bool Tdosyaindir::Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananB
                                      "Gecko) Chrome/60.0.3112.32 Safari/537.36");
     // Qt asks for compressed content itself and unpacks it.
     istek.setTransferTimeout(60000);
+    IstegiHazirla(istek, guvenlik);
 
     QNetworkReply* yanit = yonetici.get(istek);
+    YanitiKoru(*yanit, guvenlik);
     QEventLoop dongu;
     if (ilerleme)
         connect(yanit, &QNetworkReply::downloadProgress, this, [this](qint64 alinan, qint64 toplam) {
@@ -193,7 +195,7 @@ bool Tdosyaindir::Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananB
 
     const int durum = yanit->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (yanit->error() != QNetworkReply::NoError || durum >= 300) {
-        QString hata = yanit->errorString();
+        QString hata = KimlikHatasiMi(*yanit) ? QString::fromUtf8(kSunucuKimligiDogrulanamadi) : yanit->errorString();
         if (durum >= 300) {
             const QString neden = yanit->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
             hata = QStringLiteral("HTTP %1 %2").arg(durum).arg(neden).trimmed();

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "server/guvenlik.hpp"
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -43,6 +45,8 @@ public:
     bool basladi = false;
     QString adres;
     QString acikAnahtar;
+    // What the download server must prove over https (the deployment's pins).
+    TGuvenlikAyari guvenlik;
     // Ends the process; tests replace it.
     std::function<void(int)> ProgramiBitir;
 

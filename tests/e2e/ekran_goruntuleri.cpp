@@ -42,6 +42,7 @@
 #include "program/kurulum.hpp"
 #include "signin/sifreistegi.hpp"
 #include "testkit/modal.hpp"
+#include "testkit/istemci.hpp"
 #include "promotions/acilisreklamlari.hpp"
 #include "server_process.hpp"
 #include "signin/istekformu.hpp"
@@ -95,7 +96,7 @@ std::unique_ptr<TForm1> pencereAc(const durnak::testing::ServerProcess& sunucu, 
     const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu.webPort());
     TGirisAdresleri adresler{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
                              QStringLiteral("http://localhost:%1/").arg(sunucu.webPort()), ip + "ip",
-                             ip + "exe/DurnakOtoSetup.exe", {}};
+                             ip + "exe/DurnakOtoSetup.exe", {}, durnak::testler::DuzTestSunucusu()};
     TForm1Kancalari kancalar = AnaPencereKancalari(adresler);
     const QString port = QString::number(sunucu.port());
     kancalar.girisYap = [gercek = kancalar.girisYap, port](TForm1& f) {
@@ -112,6 +113,8 @@ std::unique_ptr<TForm1> pencereAc(const durnak::testing::ServerProcess& sunucu, 
         g.adi->setText(QString::fromLatin1(kullanici));
         g.sifre->setText(QStringLiteral("DEMO"));
         if (onek == "musteri") kaydet(g, "signin");
+        // Nothing for the desktop's keyring: the pictures are made without one.
+        g.benihatirla->setChecked(false);
         g.Button1->click();
     });
     if (onek == "temsilci") {

@@ -45,6 +45,7 @@
 #include "promotions/acilisreklamlari.hpp"
 #include "server_process.hpp"
 #include "signin/girisformu.hpp"
+#include "recording_relay.hpp"
 #include "testkit/modal.hpp"
 #include "testkit/testmain.hpp"
 #include "vt.hpp"
@@ -74,6 +75,8 @@ int satirBul(const TClientDataSet& ds, const char* alan, const QVariant& deger)
 // window wired by the program's own wiring, the sign-in pointed at that server.
 struct Dunya {
     std::unique_ptr<ServerProcess> sunucu;
+    // The dealer's TLS front with a certificate made for the run, pinned by the client.
+    std::unique_ptr<durnak::testing::RecordingRelay> tlsOnu;
     std::unique_ptr<SaltOkunur> vt;
     std::unique_ptr<TForm1> form;
     QList<int> bitisler;  // exit codes the window asked for (none expected)
@@ -83,16 +86,20 @@ struct Dunya {
         ServerOptions ayar;
         ayar.dbPath = durnak::testing::seededDatabaseCopy();
         sunucu = std::make_unique<ServerProcess>(ayar);
+        const auto sertifika = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
+        tlsOnu = std::make_unique<durnak::testing::RecordingRelay>(sunucu->port(), sertifika);
         vt = std::make_unique<SaltOkunur>(sunucu->databasePath());
 
         const QString web = QStringLiteral("http://localhost:%1/").arg(sunucu->webPort());
         const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu->webPort());
         // The what-is-my-IP endpoint answers 127.0.0.1, which is not "localhost": the public path.
         TGirisAdresleri adresler{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), web,
-                                 ip + QStringLiteral("ip"), ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}};
+                                 ip + QStringLiteral("ip"), ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}, {}};
+        adresler.guvenlik.pinler << QString::fromStdString(sertifika.pinSha256);
         TForm1Kancalari kancalar = AnaPencereKancalari(adresler);
-        // The only difference to the program: the server's port is the test server's.
-        const QString port = QString::number(sunucu->port());
+        // The only difference to the program: the server's port is the test server's (its
+        // TLS front's).
+        const QString port = QString::number(tlsOnu->port());
         kancalar.girisYap = [gercek = kancalar.girisYap, port](TForm1& f) {
             f.bagc.Params().SetValues(QStringLiteral("Port"), port);
             return gercek(f);

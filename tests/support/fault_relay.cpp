@@ -1,7 +1,7 @@
 #include "fault_relay.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback_socket.hpp"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +42,7 @@ void FaultRelay::acceptLoop()
             continue;
         }
         ++accepted_;
+        sendAtOnce(client);
         std::lock_guard guard(lock_);
         threads_.emplace_back([this, client] { relay(client); });
     }

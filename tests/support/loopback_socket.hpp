@@ -17,5 +17,7 @@ int listenOnLoopback(std::uint16_t& port, const char* who);
 int connectToLoopback(std::uint16_t port);
 // Writes all bytes; false when the peer is gone.
 bool sendAll(int fd, const char* data, std::size_t size);
+// Small request/answer exchanges pass a relay without waiting for Nagle's algorithm.
+void sendAtOnce(int fd);
 
 } // namespace durnak::testing

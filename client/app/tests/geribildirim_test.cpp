@@ -12,7 +12,9 @@
 #include "app/anapencere.hpp"
 #include "server/baglanti.hpp"
 #include "server/sunucuvekili.hpp"
+#include "recording_relay.hpp"
 #include "server_process.hpp"
+#include "testkit/istemci.hpp"
 #include "testler.hpp"
 
 using namespace durnak::client;
@@ -25,6 +27,7 @@ namespace {
 int bildirimGonder(std::uint16_t port, std::vector<durnak::protocol::Value> parametreler)
 {
     TBaglanti baglanti;
+    baglanti.SetGuvenlik(durnak::testler::DuzTestSunucusu());
     baglanti.Params().SetValues("HostName", "127.0.0.1");
     baglanti.Params().SetValues("Port", QString::number(port));
     baglanti.Open();
@@ -38,12 +41,14 @@ int bildirimGonder(std::uint16_t port, std::vector<durnak::protocol::Value> para
 // The main window as the program builds it, with a sign-in that switches the connection
 // to the test server (as the LAN choice of the sign-in would) and counted loads.
 struct PencereKurulumu {
-    explicit PencereKurulumu(std::uint16_t port)
+    explicit PencereKurulumu(std::uint16_t port, TGuvenlikAyari guvenlik = durnak::testler::DuzTestSunucusu(),
+                             QString sunucu = QStringLiteral("127.0.0.1"))
     {
         TForm1Kancalari kancalar;
-        kancalar.girisYap = [port](TForm1& f) {
-            f.bagc.Params().SetValues("HostName", "127.0.0.1");
+        kancalar.girisYap = [port, guvenlik, sunucu](TForm1& f) {
+            f.bagc.Params().SetValues("HostName", sunucu);
             f.bagc.Params().SetValues("Port", QString::number(port));
+            f.bagc.SetGuvenlik(guvenlik);
             f.sbilgi.FDisip = "127.0.0.1";
             return true;
         };
@@ -188,6 +193,48 @@ private slots:
         QVERIFY(!form.kanal()->Acik());
         // The server no longer has the subscriber.
         QTRY_COMPARE_WITH_TIMEOUT(bildirimGonder(sunucu.port(), {}), 0, 20000);
+    }
+
+    // The channel takes TLS like the calls: to the dealer's server it registers and gets the
+    // notification; to a stranger holding the same name it sends nothing and keeps trying
+    // quietly.
+    void kanalSunucununKimliginiDogrular()
+    {
+        ServerProcess sunucu;
+        const auto asil = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
+        const auto sahte = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
+        TGuvenlikAyari pinli;
+        pinli.pinler << QString::fromStdString(asil.pinSha256);
+        {
+            durnak::testing::RecordingRelay on(sunucu.port(), asil);
+            PencereKurulumu kurulum(on.port(), pinli, QStringLiteral("localhost"));
+            TForm1& form = *kurulum.form;
+            QSignalSpy kayit(form.kanal(), &TKanalYoneticisi::kayitTamam);
+            QSignalSpy yenilemeler(&form, &TForm1::yenilendi);
+            form.FormCreate();
+            QTRY_COMPARE_WITH_TIMEOUT(kayit.count(), 1, 20000);
+            QCOMPARE(bildirimGonder(sunucu.port(), {}), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(yenilemeler.count(), 1, 20000);
+            QVERIFY(on.fromClients().find("DurnakOtoId") != std::string::npos);
+            form.FormClose();
+        }
+        durnak::testing::RecordingRelay araci(sunucu.port(), sahte);
+        TKanalYoneticisi kanal;
+        kanal.DSHostname = "localhost";
+        kanal.DSPort = QString::number(araci.port());
+        kanal.Guvenlik = pinli;
+        kanal.Token = QStringLiteral("GIZLI-ANAHTAR");
+        kanal.IlkBekleme = std::chrono::milliseconds(20);
+        kanal.EnUzunBekleme = std::chrono::milliseconds(40);
+        QSignalSpy kopma(&kanal, &TKanalYoneticisi::baglantiKoptu);
+        QSignalSpy kayit(&kanal, &TKanalYoneticisi::kayitTamam);
+        QVERIFY(kanal.RegisterCallback(std::make_shared<TGeriBildirim>("DurnakOto", [] {})));
+        QTRY_VERIFY_WITH_TIMEOUT(kopma.count() >= 3, 20000);
+        QCOMPARE(kayit.count(), 0);
+        QVERIFY(araci.accepted() >= 3);
+        QCOMPARE(araci.fromClients(), std::string());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(kanal.UnregisterCallback("DurnakOto"));
     }
 
     void ulasilamayanSunucuSessizceYenidenDener()

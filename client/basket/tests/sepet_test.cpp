@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testkit/istemci.hpp"
 #include "app/arkaplan.hpp"
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
@@ -174,6 +175,7 @@ private slots:
         sepet_ = durnak::client::SepetBagla(*form_);
         f().bagc.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         f().bagc.Params().SetValues(QStringLiteral("Port"), QString::number(sunucu_->port()));
+        f().bagc.SetGuvenlik(durnak::testler::DuzTestSunucusu());
         f().bagc.SetComputerId(QString::fromLatin1(durnak::testing::kDemoComputerId));
         f().bagc.SetCredentials(QStringLiteral("DEMO"), QString::fromLatin1(durnak::testing::kDemoPassword));
         CagriC(f().bagc, [this](TServerMethods1Client& p) {

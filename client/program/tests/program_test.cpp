@@ -38,7 +38,7 @@ private slots:
         const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu_->webPort());
         const TGirisAdresleri adresler{"localhost", "127.0.0.1",
                                        QStringLiteral("http://localhost:%1/").arg(sunucu_->webPort()),
-                                       ip + "ip", ip + "exe/DurnakOtoSetup.exe", {}};
+                                       ip + "ip", ip + "exe/DurnakOtoSetup.exe", {}, durnak::testler::DuzTestSunucusu()};
         TForm1Kancalari kancalar;
         kancalar.bildirimKanali = false;
         GirisiBagla(

@@ -65,6 +65,8 @@ void baglantiKur(TBaglanti& b, std::uint16_t port)
 {
     b.Params().SetValues("HostName", "127.0.0.1");
     b.Params().SetValues("Port", QString::number(port));
+    // The test server speaks in clear on loopback.
+    b.SetGuvenlik(TGuvenlikAyari{{}, {}, {QStringLiteral("127.0.0.1")}});
     b.SetComputerId(durnak::testing::kDemoComputerId);
     b.SetCredentials("DEMO", durnak::testing::kDemoPassword);
 }

@@ -21,6 +21,8 @@ inline void sunucuyaYonelt(TBaglanti& baglanti, std::uint16_t port)
 {
     baglanti.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
     baglanti.Params().SetValues(QStringLiteral("Port"), QString::number(port));
+    // The test server speaks in clear on loopback.
+    baglanti.SetGuvenlik(TGuvenlikAyari{{}, {}, {QStringLiteral("127.0.0.1")}});
 }
 
 // A loopback port that nobody listens on (it was free a moment ago).

@@ -20,10 +20,13 @@
 #include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
 #include "testkit/giris.hpp"
+#include "testkit/istemci.hpp"
 #include "ortak_test.hpp"
 #include "server/cagri.hpp"
+#include "recording_relay.hpp"
 #include "server_process.hpp"
 #include "signin/istekformu.hpp"
+#include "signin/anahtarlik.hpp"
 #include "signin/girisformu.hpp"
 #include "testler.hpp"
 #include "update/guncelleme.hpp"
@@ -125,7 +128,7 @@ class GirisTesti : public QObject {
         const QString ip = QStringLiteral("http://127.0.0.1:%1/").arg(sunucu_->webPort());
         // /ip answers 127.0.0.1, which differs from "localhost": the public path.
         return {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), web, ip + QStringLiteral("ip"),
-                ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}};
+                ip + QStringLiteral("exe/DurnakOtoSetup.exe"), {}, durnak::testler::DuzTestSunucusu()};
     }
 
 private slots:
@@ -136,7 +139,11 @@ private slots:
         sunucu_ = std::make_unique<ServerProcess>(ayar);
     }
 
-    void init() { QFile::remove(AyarDosyasi()); }
+    void init()
+    {
+        QFile::remove(AyarDosyasi());
+        anahtarlik::SifreSil();
+    }
 
     void ayarDosyasiniPythonOkur()
     {
@@ -290,7 +297,7 @@ private slots:
         QVERIFY(!g.sbilgi.FBilgiSayarAdi.empty());
         QCOMPARE(g.bagc.Params().Values("HostName"), QStringLiteral("localhost"));
         QCOMPARE(tiptut().gecerliip(), QStringLiteral("localhost"));
-        QCOMPARE(ayarMetni(), QStringLiteral("[kullanici]\nisim=%1\nsifre=DEMO\nhatırla=0\n").arg(kullanici.toUpper()));
+        QCOMPARE(ayarMetni(), QStringLiteral("[kullanici]\nisim=%1\nsifre=\nhatırla=0\n").arg(kullanici.toUpper()));
 
         // The connection carries the session on: a later call of the signed-in user works.
         const std::string cariAdi = CagriC(g.bagc, [&](TServerMethods1Client& p) {
@@ -341,8 +348,10 @@ private slots:
         QCOMPARE(g.form->focusWidget(), g.form->adi);
         QCOMPARE(g.form->adi->selectedText(), kullanici);
         QCOMPARE(ayarMetni(),
-                 ayarYazilir ? QStringLiteral("[kullanici]\nisim=%1\nsifre=%2\nhatırla=1\n").arg(kullanici, sifre)
-                             : QString());
+                 ayarYazilir ? QStringLiteral("[kullanici]\nisim=%1\nsifre=\nhatırla=1\n").arg(kullanici) : QString());
+        QString saklanan;
+        anahtarlik::SifreOku(saklanan);
+        QCOMPARE(saklanan, ayarYazilir ? sifre : QString());
     }
 
     void bilinmeyenIsIstasyonu_data()
@@ -429,6 +438,38 @@ private slots:
         QVERIFY(g.form->Button1->isEnabled());
         QCOMPARE(g.form->focusWidget(), g.form->adi);
         QVERIFY(g.cikislar.isEmpty());
+    }
+
+    // A man in the middle on the public path: the sign-in says the server could not prove who
+    // it is (once: no retries against him), and the typed credentials never reach him. The
+    // dealer's own TLS front, whose key the build pins, signs the same user in.
+    void ortadakiAdamaKimlikBilgisiGitmez()
+    {
+        const auto asil = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
+        const auto sahte = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
+        TGirisAdresleri a = adresler();
+        a.guvenlik = {};
+        a.guvenlik.pinler << QString::fromStdString(asil.pinSha256);
+        {
+            durnak::testing::RecordingRelay araci(sunucu_->port(), sahte);
+            Giris g(araci.port(), "TEST-DISK-0001", a);
+            HataKaydi hatalar;
+            GorulenMesaj mesaj;
+            tamamla(mesaj);
+            QVERIFY(g.gir("DEMO", "DEMO"));
+            QCOMPARE(hatalar.metinler, QStringList{QString::fromUtf8(kSunucuKimligiDogrulanamadi)});
+            QCOMPARE(mesaj.metin, QStringLiteral("Bağlantı Kurulamadı !"));
+            QCOMPARE(g.form->result(), 0);
+            QCOMPARE(araci.accepted(), 1);
+            QCOMPARE(araci.fromClients(), std::string());
+            QVERIFY(!QFile::exists(AyarDosyasi()));
+        }
+        durnak::testing::RecordingRelay on(sunucu_->port(), asil);
+        Giris g(on.port(), "TEST-DISK-0001", a);
+        g.form->benihatirla->setChecked(false);
+        QVERIFY(g.gir("DEMO", "DEMO"));
+        QCOMPARE(g.form->result(), int(QDialog::Accepted));
+        QVERIFY(on.fromClients().find("BuyukGetir") != std::string::npos);
     }
 
     void disAdresBosGelirse()

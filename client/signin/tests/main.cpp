@@ -10,5 +10,5 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     };
-    return durnak::testler::TestleriCalistir(argc, argv, {girisTesti, kullaniciKayitTesti}, hazirlik);
+    return durnak::testler::TestleriCalistir(argc, argv, {girisTesti, kullaniciKayitTesti, anahtarlikTesti, anahtarliksizTesti}, hazirlik);
 }

@@ -4,3 +4,5 @@ class QObject;
 
 QObject* girisTesti();
 QObject* kullaniciKayitTesti();
+QObject* anahtarlikTesti();
+QObject* anahtarliksizTesti();

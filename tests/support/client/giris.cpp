@@ -1,4 +1,5 @@
 #include "testkit/giris.hpp"
+#include "testkit/istemci.hpp"
 
 #include <exception>
 #include <stdexcept>
@@ -39,6 +40,7 @@ void TestGirisi(client::TBaglanti& bagc, protocol::TSonucBilgisi& sbilgi, std::u
 {
     bagc.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
     bagc.Params().SetValues(QStringLiteral("Port"), QString::number(port));
+    bagc.SetGuvenlik(DuzTestSunucusu());
     bagc.SetComputerId(bilgisayarId);
     bagc.SetCredentials(kullanici, sifre);
 

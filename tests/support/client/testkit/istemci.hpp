@@ -32,6 +32,15 @@ inline TestHazirligi BaglantiliHazirlik()
     return h;
 }
 
+// The loopback test server speaks in clear: a connection (or the push channel) pointed at
+// it by 127.0.0.1 or localhost may reach it so. Every other address still takes TLS.
+inline client::TGuvenlikAyari DuzTestSunucusu()
+{
+    client::TGuvenlikAyari ayar;
+    ayar.duzAdresler << QStringLiteral("127.0.0.1") << QStringLiteral("localhost");
+    return ayar;
+}
+
 // Types text key by key as a keyboard would (QTest's key clicks take ASCII only).
 inline void yaz(QWidget* kutu, const QString& metin)
 {
