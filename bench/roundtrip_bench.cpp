@@ -34,6 +34,7 @@
 #include "promotions/acilisreklamlari.hpp"
 #include "server_process.hpp"
 #include "signin/girisformu.hpp"
+#include "testkit/istemci.hpp"
 #include "testkit/modal.hpp"
 
 namespace {
@@ -66,7 +67,8 @@ bool runOnce(const durnak::testing::ServerProcess& server, const durnak::bench::
 {
     const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server.webPort());
     TGirisAdresleri addresses{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), web,
-                              web + QStringLiteral("ip"), web + QStringLiteral("exe/DurnakOtoSetup.exe"), {}};
+                              web + QStringLiteral("ip"), web + QStringLiteral("exe/DurnakOtoSetup.exe"), {},
+                              durnak::testler::DuzTestSunucusu()};
     TForm1Kancalari hooks = AnaPencereKancalari(addresses);
     const QString port = QString::number(proxy.port());
     hooks.girisYap = [real = hooks.girisYap, port](TForm1& f) {
