@@ -186,6 +186,10 @@ int main(int argc, char** argv)
     TForm1 form(hooks);
     g_form = &form;
     KatalogBagla(form, searchCall);
+    // The benchmark's own server on loopback speaks in clear.
+    TGuvenlikAyari duz;
+    duz.duzAdresler << QStringLiteral("127.0.0.1");
+    form.bagc.SetGuvenlik(duz);
     form.bagc.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
     form.bagc.Params().SetValues(QStringLiteral("Port"), QString::number(g_server->port()));
     form.bagc.SetComputerId(QString::fromStdString(g_computerId));

@@ -83,7 +83,7 @@ read -r search_s search_cpu search_rows < <(baseline search 1)
 db="$work/server.db"
 "$build/appserver/durnak-admin" --db "$db" init >/dev/null 2>&1
 key=$("$build/appserver/durnak-admin" --db "$db" api-key create --name bench --scope catalogue:write 2>/dev/null | tail -1)
-"$build/appserver/durnak-server" --db "$db" --address 127.0.0.1 --port 0 --web-port 0 >"$work/server.log" 2>&1 &
+"$build/appserver/durnak-server" --db "$db" --address 127.0.0.1 --port 0 --web-port 0 --allow-plain >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do grep -q "web listening on" "$work/server.log" && break; sleep 0.1; done
 port=$(grep -o "web listening on [^ ]*" "$work/server.log" | grep -o "[0-9]*$")
