@@ -21,12 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void noDelay(int fd)
-{
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
 // Moves bytes from `from` to `to`, each chunk held until `earliest` has passed and then
 // `oneWay` after it arrived. Ends at end of input (passing the end on) or on a broken side.
 void pump(int from, int to, Clock::time_point earliest, std::chrono::milliseconds oneWay,
@@ -67,60 +61,23 @@ void pump(int from, int to, Clock::time_point earliest, std::chrono::millisecond
 
 } // namespace
 
-struct DelayProxy::Link {
-    int client = -1;
-    int server = -1;
-    std::thread up, down;
-    ~Link()
-    {
-        if (client >= 0) ::shutdown(client, SHUT_RDWR);
-        if (server >= 0) ::shutdown(server, SHUT_RDWR);
-        if (up.joinable()) up.join();
-        if (down.joinable()) down.join();
-        if (client >= 0) ::close(client);
-        if (server >= 0) ::close(server);
-    }
-};
-
 DelayProxy::DelayProxy(std::uint16_t upstreamPort, std::chrono::milliseconds oneWay)
-    : upstreamPort_(upstreamPort), oneWay_(oneWay)
+    : upstreamPort_(upstreamPort), oneWay_(oneWay), acceptor_("delay proxy", [this](int client) { link(client); })
 {
-    listener_ = durnak::testing::listenOnLoopback(port_, "delay proxy");
-    acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
-DelayProxy::~DelayProxy()
+void DelayProxy::link(int client)
 {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(listener_);
-    std::lock_guard guard(lock_);
-    links_.clear();
-}
-
-void DelayProxy::acceptLoop()
-{
-    while (!stopping_) {
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) {
-            if (stopping_) return;
-            continue;
-        }
-        ++accepted_;
-        // The client's first bytes could leave only after the handshake's round trip.
-        const auto usable = Clock::now() + 2 * oneWay_;
-        auto link = std::make_unique<Link>();
-        link->client = client;
-        link->server = durnak::testing::connectToLoopback(upstreamPort_);
-        if (link->server < 0) continue;  // the link closes the client's side
-        noDelay(link->client);
-        noDelay(link->server);
-        link->up = std::thread(pump, link->client, link->server, usable, oneWay_, std::cref(stopping_));
-        link->down = std::thread(pump, link->server, link->client, Clock::time_point{}, oneWay_, std::cref(stopping_));
-        std::lock_guard guard(lock_);
-        links_.push_back(std::move(link));
-    }
+    // The client's first bytes could leave only after the handshake's round trip.
+    const auto usable = Clock::now() + 2 * oneWay_;
+    const int server = durnak::testing::connectToLoopback(upstreamPort_);
+    if (server < 0) return;
+    acceptor_.track(server);
+    std::thread down(pump, server, client, Clock::time_point{}, oneWay_, std::cref(acceptor_.stopping()));
+    pump(client, server, usable, oneWay_, acceptor_.stopping());
+    down.join();
+    acceptor_.forget(server);
+    ::close(server);
 }
 
 } // namespace durnak::bench

@@ -5,40 +5,31 @@
 // after it was accepted (the TCP handshake a real line would cost; loopback completes it at
 // once). Plain POSIX sockets and threads of its own, so blocking clients can use it.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "loopback_socket.hpp"
 
 namespace durnak::bench {
 
 class DelayProxy {
 public:
     DelayProxy(std::uint16_t upstreamPort, std::chrono::milliseconds oneWay);
-    ~DelayProxy();
+    ~DelayProxy() { acceptor_.stop(); }
     DelayProxy(const DelayProxy&) = delete;
     DelayProxy& operator=(const DelayProxy&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return acceptor_.port(); }
     // Client connections accepted so far.
-    int accepted() const { return accepted_.load(); }
+    int accepted() const { return acceptor_.accepted(); }
 
 private:
-    struct Link;
-    void acceptLoop();
+    // Carries one client's connection both ways until either side ends.
+    void link(int client);
 
     std::uint16_t upstreamPort_;
     std::chrono::milliseconds oneWay_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> accepted_{0};
-    std::mutex lock_;
-    std::vector<std::unique_ptr<Link>> links_;
-    std::thread acceptor_;
+    durnak::testing::LoopbackAcceptor acceptor_;  // last: its threads use the members above
 };
 
 } // namespace durnak::bench

@@ -1,71 +1,28 @@
 #include "fault_relay.hpp"
 
-#include "loopback_socket.hpp"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <stdexcept>
-
-#include "loopback_socket.hpp"
-
 namespace durnak::testing {
 
 FaultRelay::FaultRelay(std::uint16_t upstreamPort, std::string marker)
-    : upstreamPort_(upstreamPort), marker_(std::move(marker))
+    : upstreamPort_(upstreamPort), marker_(std::move(marker)),
+      acceptor_("relay", [this](int client) { relay(client); })
 {
-    listener_ = listenOnLoopback(port_, "relay");
-    acceptor_ = std::thread([this] { acceptLoop(); });
-}
-
-FaultRelay::~FaultRelay()
-{
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(listener_);
-    {
-        std::lock_guard guard(lock_);
-        for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
-    }
-    for (auto& t : threads_) t.join();
-}
-
-void FaultRelay::acceptLoop()
-{
-    while (!stopping_) {
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) {
-            if (stopping_) return;
-            continue;
-        }
-        ++accepted_;
-        sendAtOnce(client);
-        std::lock_guard guard(lock_);
-        threads_.emplace_back([this, client] { relay(client); });
-    }
 }
 
 void FaultRelay::relay(int client)
 {
     const int server = connectToLoopback(upstreamPort_);
-    if (server < 0) {
-        ::close(client);
-        return;
-    }
-    {
-        std::lock_guard guard(lock_);
-        sockets_.push_back(client);
-        sockets_.push_back(server);
-    }
+    if (server < 0) return;
+    acceptor_.track(server);
     std::string seen;       // the client's latest bytes, enough to find a marker split across reads
     bool cutting = false;   // the marked request went on; its answer is to be lost
     std::string answer;     // the server's bytes since then
     char buffer[65536];
     pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-    while (!stopping_) {
+    while (!acceptor_.stopping()) {
         if (::poll(fds, 2, 200) < 0) break;
         if (fds[0].revents) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -96,13 +53,7 @@ void FaultRelay::relay(int client)
             if (!sendAll(client, buffer, static_cast<std::size_t>(n))) break;
         }
     }
-    {
-        std::lock_guard guard(lock_);
-        sockets_.erase(std::remove_if(sockets_.begin(), sockets_.end(),
-                                      [&](int fd) { return fd == client || fd == server; }),
-                       sockets_.end());
-    }
-    ::close(client);
+    acceptor_.forget(server);
     ::close(server);
 }
 

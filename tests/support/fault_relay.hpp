@@ -9,42 +9,33 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "loopback_socket.hpp"
 
 namespace durnak::testing {
 
 class FaultRelay {
 public:
     FaultRelay(std::uint16_t upstreamPort, std::string marker);
-    ~FaultRelay();
+    ~FaultRelay() { acceptor_.stop(); }
     FaultRelay(const FaultRelay&) = delete;
     FaultRelay& operator=(const FaultRelay&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return acceptor_.port(); }
     // Answers dropped so far.
     int cuts() const { return cuts_.load(); }
     // Client connections accepted so far.
-    int accepted() const { return accepted_.load(); }
+    int accepted() const { return acceptor_.accepted(); }
 
 private:
-    void acceptLoop();
     void relay(int client);
 
     std::uint16_t upstreamPort_;
     std::string marker_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::atomic<bool> armed_{true};
     std::atomic<int> cuts_{0};
-    std::atomic<int> accepted_{0};
-    std::mutex lock_;
-    std::vector<int> sockets_;  // open relay sockets, shut down on stop
-    std::vector<std::thread> threads_;
-    std::thread acceptor_;
+    LoopbackAcceptor acceptor_;  // last: its threads use the members above
 };
 
 } // namespace durnak::testing

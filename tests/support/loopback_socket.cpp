@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -61,6 +62,65 @@ void sendAtOnce(int fd)
 {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+LoopbackAcceptor::LoopbackAcceptor(const char* who, Handler onClient) : onClient_(std::move(onClient))
+{
+    listener_ = listenOnLoopback(port_, who);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+LoopbackAcceptor::~LoopbackAcceptor()
+{
+    stop();
+    ::close(listener_);
+}
+
+void LoopbackAcceptor::stop()
+{
+    if (stopping_.exchange(true)) return;
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard guard(lock_);
+        for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+        threads.swap(threads_);
+    }
+    for (auto& t : threads) t.join();
+}
+
+void LoopbackAcceptor::track(int fd)
+{
+    std::lock_guard guard(lock_);
+    sockets_.push_back(fd);
+    if (stopping_) ::shutdown(fd, SHUT_RDWR);  // opened while stopping: end it at once
+}
+
+void LoopbackAcceptor::forget(int fd)
+{
+    std::lock_guard guard(lock_);
+    sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), fd), sockets_.end());
+}
+
+void LoopbackAcceptor::acceptLoop()
+{
+    while (!stopping_) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) {
+            if (stopping_) return;
+            continue;
+        }
+        ++accepted_;
+        sendAtOnce(client);
+        std::lock_guard guard(lock_);
+        sockets_.push_back(client);
+        threads_.emplace_back([this, client] {
+            onClient_(client);
+            forget(client);
+            ::close(client);
+        });
+    }
 }
 
 } // namespace durnak::testing

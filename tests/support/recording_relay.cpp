@@ -116,25 +116,16 @@ RecordingRelay::RecordingRelay(std::uint16_t upstreamPort, std::optional<TestCer
         tls_ = tls.release();
     }
     try {
-        listener_ = listenOnLoopback(port_, "recording relay");
+        acceptor_ = std::make_unique<LoopbackAcceptor>("recording relay", [this](int client) { relay(client); });
     } catch (...) {
         delete tls_;
         throw;
     }
-    acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 RecordingRelay::~RecordingRelay()
 {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(listener_);
-    {
-        std::lock_guard guard(lock_);
-        for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
-    }
-    for (auto& t : threads_) t.join();
+    acceptor_->stop();
     delete tls_;
 }
 
@@ -148,22 +139,6 @@ std::string RecordingRelay::toClients() const
 {
     std::lock_guard guard(lock_);
     return toClients_;
-}
-
-void RecordingRelay::acceptLoop()
-{
-    while (!stopping_) {
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) {
-            if (stopping_) return;
-            continue;
-        }
-        ++accepted_;
-        sendAtOnce(client);
-        std::lock_guard guard(lock_);
-        sockets_.push_back(client);
-        threads_.emplace_back([this, client] { relay(client); });
-    }
 }
 
 void RecordingRelay::relay(int client)
@@ -183,13 +158,10 @@ void RecordingRelay::relay(int client)
     }
     if (!tls_ || ssl) server = connectToLoopback(upstreamPort_);
     if (server >= 0) {
-        {
-            std::lock_guard guard(lock_);
-            sockets_.push_back(server);
-        }
+        acceptor_->track(server);
         char buffer[65536];
         pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-        while (!stopping_) {
+        while (!acceptor_->stopping()) {
             const bool buffered = ssl && SSL_pending(ssl) > 0;
             if (!buffered && ::poll(fds, 2, 200) < 0) break;
             if (buffered || fds[0].revents) {
@@ -215,18 +187,14 @@ void RecordingRelay::relay(int client)
             }
         }
     }
-    {
-        std::lock_guard guard(lock_);
-        sockets_.erase(std::remove_if(sockets_.begin(), sockets_.end(),
-                                      [&](int fd) { return fd == client || fd == server; }),
-                       sockets_.end());
-    }
     if (ssl) {
         SSL_shutdown(ssl);
         SSL_free(ssl);
     }
-    if (server >= 0) ::close(server);
-    ::close(client);
+    if (server >= 0) {
+        acceptor_->forget(server);
+        ::close(server);
+    }
 }
 
 } // namespace durnak::testing

@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "loopback_socket.hpp"
 
 namespace durnak::testing {
 
@@ -37,35 +40,28 @@ public:
     RecordingRelay(const RecordingRelay&) = delete;
     RecordingRelay& operator=(const RecordingRelay&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return acceptor_->port(); }
     // Every byte clients sent, in the form the relay could read it (decrypted behind a TLS
     // front), and every byte that came back.
     std::string fromClients() const;
     std::string toClients() const;
-    int accepted() const { return accepted_.load(); }
+    int accepted() const { return acceptor_->accepted(); }
     // TLS front: handshakes completed, and those that resumed an earlier session.
     int handshakes() const { return handshakes_.load(); }
     int resumed() const { return resumed_.load(); }
 
 private:
     struct Tls;
-    void acceptLoop();
     void relay(int client);
 
     std::uint16_t upstreamPort_;
     Tls* tls_ = nullptr;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> accepted_{0};
     std::atomic<int> handshakes_{0};
     std::atomic<int> resumed_{0};
     mutable std::mutex lock_;
     std::string fromClients_;
     std::string toClients_;
-    std::vector<int> sockets_;
-    std::vector<std::thread> threads_;
-    std::thread acceptor_;
+    std::unique_ptr<LoopbackAcceptor> acceptor_;  // made last: its threads use the members above
 };
 
 } // namespace durnak::testing
