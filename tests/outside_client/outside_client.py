@@ -171,15 +171,22 @@ def expect_closing_error(port, frames, fragment):
 
 # --- the demo server ----------------------------------------------------------------------
 
+DEMO_SETUP = (["init"], ["seed", "--items", "400"], ["bind-workstation", "--user", USER, "--computer-id", COMPUTER_ID])
+
+
 class DemoServer:
-    def __init__(self, server_binary, admin_binary):
+    """The real server on a throw-away database prepared by `setup`: durnak-admin commands, or
+    functions given the database's path."""
+
+    def __init__(self, server_binary, admin_binary, setup=DEMO_SETUP):
         self.dir = tempfile.mkdtemp(prefix="durnak-outside-")
         self.db = os.path.join(self.dir, "demo.db")
-        for args in (["init"], ["seed", "--items", "400"],
-                     ["bind-workstation", "--user", USER, "--computer-id", COMPUTER_ID]):
-            made = subprocess.run([admin_binary, "--db", self.db] + args, capture_output=True, text=True)
-            if made.returncode != 0:
-                raise RuntimeError("durnak-admin %s failed:\n%s%s" % (" ".join(args), made.stdout, made.stderr))
+        self.admin_binary = admin_binary
+        for step in setup:
+            if callable(step):
+                step(self.db)
+            else:
+                self.admin(*step)
         tls_dir = os.path.join(self.dir, "tls")
         made = subprocess.run([admin_binary, "tls-cert", "create", "--out", tls_dir, "--host", "localhost"],
                               capture_output=True, text=True)
@@ -191,17 +198,26 @@ class DemoServer:
             [server_binary, "--address", "127.0.0.1", "--port", "0", "--web-port", "0", "--db", self.db,
              "--tls-cert", self.certificate, "--tls-key", os.path.join(tls_dir, "sunucu.key")],
             stdout=subprocess.PIPE, stderr=self.log, text=True)
-        self.port = None
+        self.port = self.web_port = None
         deadline = time.time() + 30
-        while self.port is None and time.time() < deadline:
+        while (self.port is None or self.web_port is None) and time.time() < deadline:
             line = self.process.stdout.readline()
             if not line:
                 break
             if line.startswith("listening on "):
                 self.port = int(line.split()[-1])
+            elif line.startswith("web listening on "):
+                self.web_port = int(line.split()[-1])
         if self.port is None:
             self.stop()
             raise RuntimeError("the server did not start")
+
+    def admin(self, *args):
+        """Runs a durnak-admin command on this database; its output."""
+        made = subprocess.run([self.admin_binary, "--db", self.db] + list(args), capture_output=True, text=True)
+        if made.returncode != 0:
+            raise RuntimeError("durnak-admin %s failed:\n%s%s" % (" ".join(args), made.stdout, made.stderr))
+        return made.stdout
 
     def stop(self):
         if self.process.poll() is None:
@@ -419,15 +435,20 @@ def check_balance(c, carino, ordered):
                  "yalnızca satış temsilcileri")
 
 
+def trust(certificate):
+    """Makes the server's certificate the one trust anchor of every later connection."""
+    global TLS
+    TLS = ssl.create_default_context(cafile=certificate)
+    TLS.minimum_version = ssl.TLSVersion.TLSv1_2
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
     parser.add_argument("--admin", required=True)
     args = parser.parse_args()
     server = DemoServer(args.server, args.admin)
-    global TLS
-    TLS = ssl.create_default_context(cafile=server.certificate)
-    TLS.minimum_version = ssl.TLSVersion.TLSv1_2
+    trust(server.certificate)
     try:
         port = server.port
         check_plain_refused(port)
