@@ -172,6 +172,14 @@ def find(c, carino, code):
     return found[0]
 
 
+def credit(c, carino):
+    """The credit state the basket tab shows; the limit is the one the ERP sent with the customer card."""
+    state = c.call("CariKrediDurumu", [wire.i32(carino)])[-1]["rows"][0]
+    assert state["KREDILIMITI"] == 50000 and state["ASIM"] == "UYAR", "the imported credit terms: %s" % state
+    assert state["KALANKREDI"] == wire.money(50000 - state["BAKIYE"] - state["SEPETTUTARI"]), state
+    return state
+
+
 def desktop_order(c, carino):
     """Searches the imported items as the stock window does, fills the basket and sends the order."""
     pads, filters, clutch = (find(c, carino, item["code"]) for item in CATALOGUE)
@@ -187,6 +195,9 @@ def desktop_order(c, carino):
     assert sorted(l["STOKNO"] for l in lines) == sorted([pads["STOK_STOKNO"], filters["STOK_STOKNO"]]), lines
     for line in lines:
         wire.check_line_amounts(line)
+    state = credit(c, carino)
+    basket_total = wire.money(sum(l["NETTUTAR"] + l["VERGITUTARI"] for l in lines))
+    assert state["BAKIYE"] == 0 and state["SEPETTUTARI"] == basket_total and state["UYARI"] == "", state
     wire.order(c, carino, "Akşama kadar kargoya verilsin")
     assert wire.basket(c, carino) == [], "the ordered lines stayed in the basket"
     return {l["STOKNO"]: l for l in lines}
@@ -284,6 +295,8 @@ def desktop_evening(c, carino, order_id, invoice_total):
     expected = [("Satış Faturası", "YLD2026000123", wire.money(invoice_total), 0, wire.money(invoice_total), "B"),
                 ("Tahsilat", "THS-0457", 0, 2500, balance, "B" if balance >= 0 else "A")]
     assert rows == expected, "the statement:\n  got      %s\n  expected %s" % (rows, expected)
+    state = credit(c, carino)
+    assert state["BAKIYE"] == balance and state["SEPETTUTARI"] == 0, "the credit after the day: %s" % state
 
 
 def main():
