@@ -1,7 +1,6 @@
 #include "erp/erp_import.hpp"
 
 #include <array>
-#include <cctype>
 #include <cmath>
 
 #include <soci/soci.h>
@@ -22,17 +21,6 @@ namespace {
 constexpr std::size_t kCodeChars = 50, kNameChars = 100, kTextChars = 200;
 constexpr std::size_t kPictureBytes = 4 * 1024 * 1024;
 constexpr double kMaxMoney = 1e12;
-
-// A keyword of a field's value, as people type it ("Yok", " REDDET ").
-bool sameWord(std::string_view value, std::string_view word)
-{
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    if (value.size() != word.size()) return false;
-    for (std::size_t i = 0; i < value.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
-    return true;
-}
 
 RecordRefused refused(const char* code, const std::string& message) { return {code, message}; }
 
@@ -315,13 +303,15 @@ struct ErpImporter::Customers {
         // ("warn", "uyar") or refused ("refuse", "reddet").
         const json::value* limitRaw = r.raw(CreditLimit);
         const json::value* limitJson = object.if_contains("creditLimit");
-        const bool limitCleared = (limitRaw && limitRaw->is_string() && sameWord(limitRaw->get_string(), "yok")) ||
-                                  (limitJson && limitJson->is_null());
+        const bool limitCleared =
+            (limitRaw && limitRaw->is_string() && domain::foldText(*r.text(CreditLimit, 32)) == "YOK") ||
+            (limitJson && limitJson->is_null());
         const auto newLimit = limitCleared ? std::nullopt : r.number(CreditLimit, 0, kMaxMoney);
         std::optional<std::string> newPolicy;
         if (const auto policy = r.text(OverLimit, 16); policy && !policy->empty()) {
-            if (sameWord(*policy, "warn") || sameWord(*policy, "uyar")) newPolicy = "warn";
-            else if (sameWord(*policy, "refuse") || sameWord(*policy, "reddet")) newPolicy = "refuse";
+            const std::string word = domain::foldText(*policy);
+            if (word == "WARN" || word == "UYAR") newPolicy = "warn";
+            else if (word == "REFUSE" || word == "REDDET") newPolicy = "refuse";
             else throw refused("invalid_value", "overLimit alanı warn (uyar) ya da refuse (reddet) olmalı.");
         }
         const auto repName = r.text(Representative, kNameChars);
