@@ -7,12 +7,6 @@ build=${1:-build}
 db=${2:-/work/bench-data/big.db}
 items=${3:-1000000}
 computer_id=BENCH-CATALOGUE-0001
-if [ ! -s "$db" ]; then
-  mkdir -p "$(dirname "$db")"
-  "$build/appserver/durnak-admin" --db "$db" init
-  "$build/appserver/durnak-admin" --db "$db" seed --items "$items" --no-pictures
-fi
-# Migrations of a newer server first, then the workstation the benchmark signs in from.
-"$build/appserver/durnak-admin" --db "$db" init >/dev/null
-"$build/appserver/durnak-admin" --db "$db" bind-workstation --user demo --computer-id "$computer_id" >/dev/null
+source "$(dirname "$0")/seeded_catalogue.sh"
+seeded_catalogue "$build" "$db" "$items" demo "$computer_id"
 QT_QPA_PLATFORM=offscreen "$build/bench/catalogue_bench" --db "$db" --computer-id "$computer_id" "${@:4}"

@@ -5,11 +5,6 @@ set -euo pipefail
 build=${1:-build}
 db=${2:-$build/search_bench.db}
 items=${3:-1000000}
-if [ ! -s "$db" ]; then
-  "$build/appserver/durnak-admin" --db "$db" init
-  "$build/appserver/durnak-admin" --db "$db" seed --items "$items" --no-pictures
-fi
-# Migrations of a newer server first, then the workstation the benchmark signs in from.
-"$build/appserver/durnak-admin" --db "$db" init >/dev/null
-"$build/appserver/durnak-admin" --db "$db" bind-workstation --user DEMO --computer-id BENCH-SEARCH-0001 >/dev/null
+source "$(dirname "$0")/seeded_catalogue.sh"
+seeded_catalogue "$build" "$db" "$items" DEMO BENCH-SEARCH-0001
 "$build/bench/search_bench" --db "$db" "${@:4}"

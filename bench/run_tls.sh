@@ -6,11 +6,6 @@ set -euo pipefail
 build=${1:-build}
 items=${2:-20000}
 db=${3:-$build/tls_bench_$items.db}
-if [ ! -s "$db" ]; then
-  "$build/appserver/durnak-admin" --db "$db" init
-  "$build/appserver/durnak-admin" --db "$db" seed --items "$items" --no-pictures
-fi
-# Migrations of a newer server first, then the workstation the benchmark signs in from.
-"$build/appserver/durnak-admin" --db "$db" init >/dev/null
-"$build/appserver/durnak-admin" --db "$db" bind-workstation --user DEMO --computer-id BENCH-TLS-0001 >/dev/null
+source "$(dirname "$0")/seeded_catalogue.sh"
+seeded_catalogue "$build" "$db" "$items" DEMO BENCH-TLS-0001
 "$build/bench/tls_call_bench" --db "$db" "${@:4}"
