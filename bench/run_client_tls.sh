@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# A server call from the desktop client's connection class over TLS as a ratio to the same call in clear, measured in one run.
+# A server call from the desktop client's connection class over TLS as a ratio to the same call in
+# clear, measured in one run against two servers on the same data (clear and TLS calls alternate;
+# medians of each call's time, the median of 3 repetitions).
 # Usage: bench/run_client_tls.sh [build-dir] [benchmark flags...]
 set -euo pipefail
 build=${1:-build}
@@ -9,10 +11,10 @@ trap 'rm -f "$out"' EXIT
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}" >/dev/null
 python3 - "$out" <<'PY'
 import json, sys
-runs = {b["name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-        if b.get("aggregate_name", "median") == "median"}
-for kind in ("NewLink", "KeptLink"):
-    clear = next(v for k, v in runs.items() if k.startswith(kind + "/tls:0"))
-    tls = next(v for k, v in runs.items() if k.startswith(kind + "/tls:1"))
-    print(f"{kind:9s} clear {clear/1000:8.1f} us   TLS {tls/1000:8.1f} us   TLS/clear {tls/clear:5.2f}x")
+print(f"{'call':16s} {'clear':>10s} {'TLS':>10s} {'TLS/clear':>10s} {'new TLS links/call':>19s}")
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name", "median") != "median":
+        continue
+    name = b.get("run_name", b["name"]).split("/real_time")[0]
+    print(f"{name:16s} {b['clear_us']:7.1f} us {b['tls_us']:7.1f} us {b['ratio']:9.2f}x {b['tls_links']:19.2f}")
 PY

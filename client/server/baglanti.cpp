@@ -6,6 +6,7 @@
 
 #include <QNetworkProxy>
 #include <QSslSocket>
+#include <QCoreApplication>
 #include <QThread>
 
 #include <boost/json/object.hpp>
@@ -602,6 +603,21 @@ void TBaglanti::gonder(const std::string& baytlar)
             baglantiKoptu(QStringLiteral("Sunucu bağlantısı koptu: %1").arg(soket_->errorString()));
         }
     }
+    kuyruguBosalt();
+}
+
+// QSslSocket queues work for its thread when it reads. Calls run on pool threads without an
+// event loop, where nothing would deliver it: the socket would carry it along each time it
+// passes through the pool, every move leaving a dead entry in the thread's queue (which only
+// a full delivery clears), so that each later move or deletion of a socket walks a queue that
+// grows for the thread's lifetime.
+void TBaglanti::kuyruguBosalt()
+{
+    // The main thread's event loop delivers its own; delivering there in the middle of a call
+    // would run queued work of the windows out of turn.
+    const QCoreApplication* uygulama = QCoreApplication::instance();
+    const bool anaIsParcacigi = uygulama && QThread::currentThread() == uygulama->thread();
+    if (!anaIsParcacigi && QThread::currentThread()->loopLevel() == 0) QCoreApplication::sendPostedEvents();
 }
 
 protocol::Envelope TBaglanti::mesajOku(std::chrono::milliseconds beklenecek)
@@ -610,7 +626,10 @@ protocol::Envelope TBaglanti::mesajOku(std::chrono::milliseconds beklenecek)
     const int sure = milisaniye(beklenecek);
     std::string parca;
     for (;;) {
-        if (auto mesaj = okuyucu_.next()) return std::move(*mesaj);
+        if (auto mesaj = okuyucu_.next()) {
+            kuyruguBosalt();
+            return std::move(*mesaj);
+        }
         if (soket_->bytesAvailable() <= 0 && !soket_->waitForReadyRead(sure)) {
             if (soket_->error() == QAbstractSocket::SocketTimeoutError)
                 zamanAsimi(QStringLiteral("Sunucu zamanında yanıt vermedi"));

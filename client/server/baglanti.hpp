@@ -176,6 +176,7 @@ private:
 
     void gonder(const std::string& baytlar);
     protocol::Envelope mesajOku(std::chrono::milliseconds sure);
+    void kuyruguBosalt();
     [[noreturn]] void baglantiKoptu(const QString& neden);
     [[noreturn]] void zamanAsimi(const QString& neden);
     // Sends a call and reads its answer (and a welcome still due before it).

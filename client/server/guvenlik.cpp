@@ -102,11 +102,13 @@ QSslConfiguration TlsAyari(const TGuvenlikAyari& ayar, const QString& sunucu, qu
     return yapi;
 }
 
-void OturumBiletiniSakla(const QSslSocket& soket, const QString& sunucu, quint16 port)
+void OturumBiletiniSakla(QSslSocket& soket, const QString& sunucu, quint16 port)
 {
-    if (!soket.isEncrypted()) return;
+    static const char* const kSaklandi = "durnakBiletSaklandi";
+    if (!soket.isEncrypted() || soket.property(kSaklandi).toBool()) return;
     const QByteArray bilet = soket.sslConfiguration().sessionTicket();
     if (bilet.isEmpty()) return;
+    soket.setProperty(kSaklandi, true);
     BiletDeposu& depo = biletDeposu();
     std::lock_guard lock(depo.kilit);
     depo.biletler[biletAnahtari(sunucu, port)] = bilet;

@@ -57,8 +57,9 @@ bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QList<QSslCert
 // so that the next link to the same server resumes instead of a full handshake.
 QSslConfiguration TlsAyari(const TGuvenlikAyari& ayar, const QString& sunucu, quint16 port);
 
-// The socket's session ticket, kept for the next link to sunucu:port.
-void OturumBiletiniSakla(const QSslSocket& soket, const QString& sunucu, quint16 port);
+// The socket's session ticket, kept for the next link to sunucu:port; once per link, as the
+// ticket does not change after it came and reading it copies the whole configuration.
+void OturumBiletiniSakla(QSslSocket& soket, const QString& sunucu, quint16 port);
 
 // Prepares a socket for connectToHostEncrypted: configuration, and the pinned-key answer to
 // certificate errors. The pin itself is checked again once the link is encrypted

@@ -638,6 +638,7 @@ void Tgirisform::IstekFormuAc(const QString& taban)
 {
     Tformistekyeni form(this);
     form.setWindowTitle(QString::fromUtf8(kIstekFormuBasligi));
+    if (bagim) form.SetGuvenlik(bagim->Guvenlik());
     form.Git(QUrl(taban + QStringLiteral("formmailgonder.aspx?carino=0&kullanici= &id=") + idsi));
     form.exec();
 }

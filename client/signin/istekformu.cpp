@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace durnak::client {
@@ -32,6 +34,15 @@ Tformistekyeni::Tformistekyeni(QWidget* sahip) : QDialog(sahip)
     duzen->addWidget(Panel1);
 
     connect(Button1, &QPushButton::clicked, this, &Tformistekyeni::Button1Click);
+    // The browser knows only the system's trust store; the pin waives an unknown issuer, as on
+    // the connection, and nothing else (a wrong name or an expired certificate stays refused).
+    connect(sitem->page(), &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError hata) {
+        if (hata.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && !guvenlik_.pinler.isEmpty() &&
+            PinUyarMi(hata.certificateChain(), guvenlik_))
+            hata.acceptCertificate();
+        else
+            hata.rejectCertificate();
+    });
 }
 
 void Tformistekyeni::Git(const QUrl& adres)

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QUrl>
 
+#include "server/guvenlik.hpp"
+
 class QPushButton;
 class QWebEngineView;
 class QWidget;
@@ -18,6 +20,9 @@ class Tformistekyeni : public QDialog {
 public:
     explicit Tformistekyeni(QWidget* sahip = nullptr);
 
+    // The dealer's server as the connection trusts it: a page from a certificate of his own
+    // authority or a self-signed one opens only when its key is pinned.
+    void SetGuvenlik(const TGuvenlikAyari& guvenlik) { guvenlik_ = guvenlik; }
     // Navigates the browser.
     void Git(const QUrl& adres);
     // The address the browser was sent to.
@@ -34,6 +39,7 @@ protected:
 
 private:
     QUrl adres_;
+    TGuvenlikAyari guvenlik_;
 };
 
 } // namespace durnak::client

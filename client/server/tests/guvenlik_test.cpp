@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
 
@@ -221,6 +223,36 @@ TEST_F(GuvenliBaglanti, KeptLinksAndResumedSessionsKeepCallsCheap)
     }
     EXPECT_EQ(on.handshakes(), 4);
     EXPECT_GE(on.resumed(), 3);
+}
+
+// Calls run on pool threads without an event loop. Work the socket queues there and nobody
+// delivers travels with it through the pool and leaves dead entries in the thread's queue on
+// every move: calls on a kept link became many times slower over a day.
+TEST_F(GuvenliBaglanti, CallsOnAThreadWithoutEventLoopLeaveNothingQueued)
+{
+    RecordingRelay on(sunucu_->port(), *asil_);
+    TGuvenlikAyari duz;
+    duz.duzAdresler << QStringLiteral("localhost");
+    const struct {
+        const char* ad;
+        std::uint16_t port;
+        TGuvenlikAyari ayar;
+    } yollar[] = {{"TLS", on.port(), pinli(*asil_)}, {"clear", sunucu_->port(), duz}};
+    for (const auto& yol : yollar) {
+        SCOPED_TRACE(yol.ad);
+        long kalan = -1;
+        std::thread([&] {
+            TBaglanti bagc;
+            hazirla(bagc, yol.port, yol.ayar);
+            ASSERT_NO_THROW(bagc.Open());
+            for (int i = 0; i < 20; ++i) EXPECT_EQ(TServerMethods1Client(bagc).EchoString("x"), "x");
+            test::teslimEdilenOlaylar = 0;
+            QCoreApplication::sendPostedEvents();
+            kalan = test::teslimEdilenOlaylar;
+            bagc.Close();
+        }).join();
+        EXPECT_EQ(kalan, 0);
+    }
 }
 
 // The dealer's own server speaking TLS with its self-signed certificate: pinned, the session

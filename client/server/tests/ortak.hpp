@@ -17,6 +17,9 @@
 
 namespace durnak::client::test {
 
+// Events the tests' application object delivered on the calling thread.
+inline thread_local long teslimEdilenOlaylar = 0;
+
 inline void sunucuyaYonelt(TBaglanti& baglanti, std::uint16_t port)
 {
     baglanti.Params().SetValues(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));

@@ -7,12 +7,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -394,6 +397,44 @@ private slots:
         QCOMPARE(tiptut().gecerliip(), QStringLiteral("localhost"));
         QVERIFY(!g.sbilgi.FVarmi);
         QCOMPARE(ayarMetni(), QString());
+    }
+
+    // The request form from the dealer's server with a certificate of its own: it opens when
+    // the build pins the server's key, and stays refused with no pin or another key's pin.
+    void istekFormuPinliSunucuyuAcar_data()
+    {
+        QTest::addColumn<int>("pin");  // 0: none, 1: the server's, 2: a stranger's
+        QTest::addColumn<bool>("acilir");
+        QTest::newRow("sunucunun pini") << 1 << true;
+        QTest::newRow("pin yok") << 0 << false;
+        QTest::newRow("başka anahtarın pini") << 2 << false;
+    }
+    void istekFormuPinliSunucuyuAcar()
+    {
+        QFETCH(int, pin);
+        QFETCH(bool, acilir);
+        ServerOptions ayar;
+        ayar.transport = durnak::testing::Transport::Tls;
+        ServerProcess tlsSunucu(ayar);
+        const auto sertifikalar = QSslCertificate::fromPath(QString::fromStdString(tlsSunucu.certificate().certificate));
+        QCOMPARE(sertifikalar.size(), 1);
+        TGuvenlikAyari guvenlik;
+        if (pin == 1) guvenlik.pinler << PinHesapla(sertifikalar.first());
+        if (pin == 2)
+            guvenlik.pinler << QString::fromStdString(durnak::testing::TestCertificate::selfSigned("localhost").pinSha256);
+
+        Tformistekyeni form;
+        form.SetGuvenlik(guvenlik);
+        QSignalSpy yuklendi(form.sitem, &QWebEngineView::loadFinished);
+        form.Git(QUrl(QStringLiteral("https://localhost:%1/formmailgonder.aspx?carino=0&kullanici= &id=YENI-1")
+                          .arg(tlsSunucu.webPort())));
+        QVERIFY(yuklendi.wait(60000));
+        QCOMPARE(yuklendi.first().first().toBool(), acilir);
+        if (!acilir) return;
+        QString metin;
+        form.sitem->page()->toPlainText([&metin](const QString& m) { metin = m; });
+        QTRY_VERIFY_WITH_TIMEOUT(!metin.isEmpty(), 10000);
+        QVERIFY2(metin.contains(QStringLiteral("YENI-1")), qPrintable(metin.left(300)));
     }
 
     void yeniSurumOnceGuncellenir()
