@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QSslSocket>
-#include <QCoreApplication>
 #include <QThread>
 
 #include <boost/json/object.hpp>
@@ -654,13 +655,26 @@ std::mutex kancaKilidi;
 MesajKancasi mesajKancasi;
 BeklemeKancasi beklemeKancasi;
 
+// Messages on screen right now. Loads running side by side that all meet a server that is
+// down would each stack the same box on the others; one box says it.
+std::set<QString> ekrandakiMesajlar;
+
 void mesajGoster(const BaglantiMesaji& mesaj)
 {
     MesajKancasi kanca;
     {
         std::lock_guard lock(kancaKilidi);
+        if (!ekrandakiMesajlar.insert(mesaj.metin).second) return;
         kanca = mesajKancasi;
     }
+    struct Kapaninca {
+        const QString& metin;
+        ~Kapaninca()
+        {
+            std::lock_guard lock(kancaKilidi);
+            ekrandakiMesajlar.erase(metin);
+        }
+    } kapaninca{mesaj.metin};
     if (kanca) kanca(mesaj);
     else std::cerr << "Hata: " << mesaj.metin.toStdString() << std::endl;
 }

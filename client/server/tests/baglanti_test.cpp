@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <QThread>
 
@@ -224,6 +225,50 @@ TEST(BaglantiAc, GivesUpAfterElevenAttemptsAndShowsTheMessageOnlyWhenAskedTo)
             EXPECT_TRUE(kayit.mesajlar.empty());
         }
     }
+}
+
+// Loads running side by side against a server that is down: one "Bağlantı Kurulamıyor" box
+// on screen, not one stacked on another per load; once it is closed, a later failure shows
+// it again.
+TEST(BaglantiAc, LoadsSideBySideShowOneBoxWhileItIsOnScreen)
+{
+    KancaKaydi kayit;  // pauses return at once
+    std::mutex kilit;
+    std::condition_variable degisti;
+    int gosterilen = 0, biten = 0;
+    bool kapat = false;
+    const MesajKancasi onceki = MesajKancasiAyarla([&](const BaglantiMesaji&) {
+        std::unique_lock lock(kilit);
+        ++gosterilen;
+        degisti.notify_all();
+        degisti.wait(lock, [&] { return kapat; });  // the box stays until the user closes it
+    });
+    const std::uint16_t port = kapaliPort();
+    std::vector<std::thread> yuklemeler;
+    for (int i = 0; i < 6; ++i)
+        yuklemeler.emplace_back([&] {
+            TBaglanti bagc;
+            sunucuyaYonelt(bagc, port);
+            EXPECT_FALSE(BaglantiAc(bagc, 1));
+            std::lock_guard lock(kilit);
+            ++biten;
+            degisti.notify_all();
+        });
+    {
+        // Five loads give up while the first one's box is open.
+        std::unique_lock lock(kilit);
+        ASSERT_TRUE(degisti.wait_for(lock, 60s, [&] { return gosterilen == 1 && biten == 5; }));
+        kapat = true;
+        degisti.notify_all();
+    }
+    for (auto& t : yuklemeler) t.join();
+    EXPECT_EQ(gosterilen, 1);
+
+    TBaglanti sonraki;
+    sunucuyaYonelt(sonraki, port);
+    EXPECT_FALSE(BaglantiAc(sonraki, 1));
+    EXPECT_EQ(gosterilen, 2);
+    MesajKancasiAyarla(onceki);
 }
 
 TEST(BaglantiAc, ReopensAnOpenConnectionAndDoesNotWaitWhenTheFirstAttemptWorks)
