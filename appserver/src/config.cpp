@@ -89,6 +89,8 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.webhookRetryMax = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "webhook_timeout") {
         config.webhookTimeout = std::chrono::seconds(parseNumber(key, value, 1, 600));
+    } else if (key == "outbox_keep_days") {
+        config.outboxKeep = std::chrono::days(parseNumber(key, value, 0, 36500));
     } else if (key == "metrics_allow") {
         try {
             ops::AddressFilter check(value);
@@ -220,9 +222,9 @@ std::string usageText()
            "                  max_connections_per_address, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max,\n"
-           "                  webhook_retry_min, webhook_retry_max, webhook_timeout, backup_dir,\n"
-           "                  backup_every_hours, backup_keep, metrics_allow, tls_cert, tls_key,\n"
-           "                  allow_plain\n"
+           "                  webhook_retry_min, webhook_retry_max, webhook_timeout, outbox_keep_days,\n"
+           "                  backup_dir, backup_every_hours, backup_keep, metrics_allow, tls_cert,\n"
+           "                  tls_key, allow_plain\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"

@@ -46,6 +46,9 @@ struct ServerConfig {
     std::chrono::seconds webhookRetryMax{3600};
     // The time one delivery may take before it counts as failed.
     std::chrono::seconds webhookTimeout{30};
+    // Mail and webhook rows the receiver took are deleted after this many days; zero keeps
+    // them. Rows still waiting for delivery are never deleted.
+    std::chrono::days outboxKeep{30};
     // The server's own backups of a SQLite database: every backupEvery into backupDir,
     // keeping the newest backupKeep. Off while backupEvery is zero.
     std::string backupDir;

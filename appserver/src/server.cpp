@@ -5,7 +5,7 @@
 #include <thread>
 
 #include <boost/asio/signal_set.hpp>
-#include <soci/session.h>
+#include <soci/soci.h>
 
 #include "log.hpp"
 #include "methods/methods.hpp"
@@ -24,6 +24,19 @@ std::size_t workerCount(const ServerConfig& config)
 {
     if (config.workerThreads > 0) return config.workerThreads;
     return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+// A new database has no delivery modes or cargo firms, and without them no customer can send
+// an order: said at every start until the dealer has added them.
+void warnIfOrdersCannotBeSent(soci::session& sql)
+{
+    int ready = 0;
+    sql << "SELECT CASE WHEN EXISTS (SELECT 1 FROM delivery_modes) AND EXISTS (SELECT 1 FROM cargo_firms)"
+           " THEN 1 ELSE 0 END",
+        soci::into(ready);
+    if (!ready)
+        logWarning("no delivery modes or cargo firms yet: customers cannot send orders until they are added"
+                   " (durnak-admin shipping)");
 }
 
 } // namespace
@@ -45,6 +58,7 @@ Server::Server(ServerConfig config)
     {
         soci::session sql(store_->pool());
         applyMigrations(sql, schemaMigrations());
+        warnIfOrdersCannotBeSent(sql);
     }
     registerServerMethods(registry_, config_);
     auth::registerSessionMethods(registry_);

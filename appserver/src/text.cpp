@@ -38,4 +38,11 @@ std::string reverseCodePoints(std::string_view text)
     return reversed;
 }
 
+std::size_t codePointCount(std::string_view text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 } // namespace durnak::server

@@ -58,6 +58,7 @@ TEST(ConfigText, RejectsBadLinesNamingTheLine)
         {"empty database", "database =\n", "database"},
         {"open section", "[server\n", "unterminated section"},
         {"no backups kept", "backup_keep = 0\n", "config:1: backup_keep"},
+        {"outbox kept in hours", "outbox_keep_days = 12h\n", "outbox_keep_days: expected a whole number from 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

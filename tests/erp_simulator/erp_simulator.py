@@ -16,7 +16,6 @@ import argparse
 import http.client
 import json
 import os
-import sqlite3
 import sys
 import uuid
 
@@ -43,14 +42,13 @@ CUSTOMERS = [
 ]
 
 
-def delivery_choices(db):
-    """The dealer's delivery modes and cargo firms. Neither durnak-admin nor the API sets them, so
-    the day starts with them written into the database."""
-    with sqlite3.connect(db) as sql:
-        sql.execute("INSERT INTO delivery_modes (id, name, sort) VALUES (1, 'Gel Al', 1), (2, 'Kargo ile', 2)")
-        sql.execute("INSERT INTO cargo_kinds (id, name, sort) VALUES (1, 'Anlaşmalı Kargo', 1)")
-        sql.execute("INSERT INTO cargo_firms (id, kind_id, name, warning, sort) VALUES (1, 1, 'Hızlı Kargo', '', 1)")
-    sql.close()
+# The dealer's delivery modes and cargo firms, set up as after a real installation.
+DELIVERY_CHOICES = (
+    ["shipping", "add-mode", "--name", "Gel Al"],
+    ["shipping", "add-mode", "--name", "Kargo ile"],
+    ["shipping", "add-kind", "--name", "Anlaşmalı Kargo"],
+    ["shipping", "add-firm", "--kind", "1", "--name", "Hızlı Kargo"],
+)
 
 
 class ApiError(AssertionError):
@@ -304,7 +302,7 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--admin", required=True)
     args = parser.parse_args()
-    server = wire.DemoServer(args.server, args.admin, setup=(["init"], delivery_choices))
+    server = wire.DemoServer(args.server, args.admin, setup=(["init"],) + DELIVERY_CHOICES)
     wire.trust(server.certificate)
     try:
         assert server.web_port, "the server announced no web port"

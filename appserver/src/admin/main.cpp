@@ -16,6 +16,7 @@
 #include "admin/csv_import.hpp"
 #include "admin/file_commands.hpp"
 #include "admin/seed.hpp"
+#include "admin/shipping_commands.hpp"
 #include "admin/status.hpp"
 #include "admin/tls_commands.hpp"
 #include "admin/web_commands.hpp"
@@ -207,6 +208,7 @@ int run(const std::string& dbPath, const Args& args)
 
     if (c == "init") {
         std::cout << dbPath << ": şema sürümü " << server::schemaVersion(sql) << " (" << applied << " adım)\n";
+        std::cout << admin::missingShippingChoices(sql);
     } else if (c == "seed") {
         admin::SeedOptions options;
         if (args.has("items")) options.items = static_cast<std::size_t>(toInt(args.need("items"), "--items"));
@@ -355,7 +357,8 @@ int main(int argc, char* argv[])
         }
     }
     if (args.command == "help" || args.command.empty()) {
-        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage() << admin::fileCommandsUsage();
+        std::cout << kUsage << admin::webCommandsUsage() << admin::apiKeyCommandsUsage()
+                  << admin::shippingCommandsUsage() << admin::fileCommandsUsage();
         return args.command.empty() ? 2 : 0;
     }
     if (args.command == "this-machine-id") {
@@ -385,6 +388,8 @@ int main(int argc, char* argv[])
         if (const int code = admin::runApiKeyCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         if (const int code = admin::runFileCommand(dbPath, args.command, args.options, args.positional); code >= 0)
+            return code;
+        if (const int code = admin::runShippingCommand(dbPath, args.command, args.options, args.positional); code >= 0)
             return code;
         return run(dbPath, args);
     } catch (const std::exception& e) {

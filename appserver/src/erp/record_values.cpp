@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "domain/search_text.hpp"
+#include "text.hpp"
 
 namespace durnak::server::erp {
 
@@ -17,14 +18,6 @@ std::string_view trimmed(std::string_view s)
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
-}
-
-// Characters, not bytes, of UTF-8 text.
-std::size_t charCount(std::string_view s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 bool validUtf8(std::string_view s)
@@ -109,7 +102,7 @@ std::optional<std::string> Record::text(std::size_t field, std::size_t maxChars)
     if (!validUtf8(out)) wrongType(field, "UTF-8 metin");
     for (unsigned char c : out)
         if (c < 0x20) wrongType(field, "kontrol karakteri içermeyen metin");
-    if (charCount(out) > maxChars)
+    if (codePointCount(out) > maxChars)
         throw RecordRefused("too_long", std::string(table_.jsonName(field)) + " alanı en çok " +
                                             std::to_string(maxChars) + " karakter olabilir.");
     return out;

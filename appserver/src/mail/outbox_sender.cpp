@@ -8,7 +8,9 @@
 namespace durnak::server::mail {
 
 OutboxSender::OutboxSender(Store& store, SenderOptions options)
-    : OutboxDelivery(store, "mail_outbox", {options.retryMin, options.retryMax, options.pollInterval, std::chrono::seconds(120)}),
+    : OutboxDelivery(store, "mail_outbox",
+                     {options.retryMin, options.retryMax, options.pollInterval, std::chrono::seconds(120),
+                      options.keepDelivered}),
       options_(std::move(options))
 {
 }
@@ -22,10 +24,12 @@ void OutboxSender::start()
 {
     if (options_.smtp.url.empty() || options_.to.empty()) {
         logWarning("mail: smtp_url or mail_to not set; messages wait in the outbox");
+        startPurgeOnly();
         return;
     }
     if (!isPlainAddress(options_.to) || !isPlainAddress(options_.from)) {
         logError("mail: mail_from and mail_to must be plain addresses (name@host); messages wait in the outbox");
+        startPurgeOnly();
         return;
     }
     logInfo("mail: delivering the outbox to " + options_.to + " through " + options_.smtp.url);

@@ -12,6 +12,7 @@ struct SenderOptions {
     std::chrono::seconds retryMin{5};
     std::chrono::seconds retryMax{3600};
     std::chrono::milliseconds pollInterval{500};
+    std::chrono::days keepDelivered{0};  // sent messages are deleted after this; zero keeps them
 };
 
 // Delivers mail_outbox rows to the dealer through SMTP (store/outbox_delivery.hpp: at least
@@ -21,7 +22,8 @@ public:
     OutboxSender(Store& store, SenderOptions options);
     ~OutboxSender() override;
 
-    // Does nothing but warn while the mail settings are incomplete: messages wait.
+    // Only warns while the mail settings are incomplete: messages wait (sent ones of an earlier
+    // configuration are still deleted in time).
     void start();
 
 private:

@@ -15,6 +15,7 @@ namespace durnak::server {
 namespace {
 
 constexpr int kBatch = 20;
+constexpr long long kPurgeBatch = 1000;
 
 } // namespace
 
@@ -39,6 +40,15 @@ void OutboxDelivery::start()
 {
     if (thread_.joinable()) return;
     stopping_ = false;
+    delivering_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+void OutboxDelivery::startPurgeOnly()
+{
+    if (thread_.joinable() || timing_.keepDelivered.count() == 0) return;
+    stopping_ = false;
+    delivering_ = false;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -53,15 +63,29 @@ void OutboxDelivery::run()
 {
     // While the database is away the outbox is read less and less often.
     RetryPause failing(timing_.pollInterval, std::chrono::seconds(5));
+    auto purgeDue = std::chrono::steady_clock::now();
     while (!stopping_) {
         bool more = false;
-        auto pause = timing_.pollInterval;
-        try {
-            {
-                auto lease = store_.lease();
-                beforeRound(*lease);
+        std::chrono::milliseconds pause = delivering_ ? timing_.pollInterval : timing_.purgeEvery;
+        if (timing_.keepDelivered.count() > 0 && std::chrono::steady_clock::now() >= purgeDue) {
+            // A clean-up that fails waits for its next turn: it never holds deliveries up.
+            purgeDue = std::chrono::steady_clock::now() + timing_.purgeEvery;
+            try {
+                purgeDelivered();
+            } catch (const DatabaseUnavailable&) {
+                // the store logs the outage
+            } catch (const std::exception& e) {
+                logError(table_ + ": deleting delivered rows: " + e.what());
             }
-            more = deliverDue();
+        }
+        try {
+            if (delivering_) {
+                {
+                    auto lease = store_.lease();
+                    beforeRound(*lease);
+                }
+                more = deliverDue();
+            }
             failing.reset();
         } catch (const DatabaseUnavailable&) {
             pause = failing.next();  // the store logs the outage
@@ -126,6 +150,33 @@ bool OutboxDelivery::deliverDue()
         }
     }
     return failedReceivers.empty() && static_cast<int>(due.size()) == kBatch;
+}
+
+void OutboxDelivery::purgeDelivered()
+{
+    // sent_at is UTC text, "YYYY-MM-DD HH:MM:SS" (PostgreSQL adds fractions and the zone),
+    // so the cut-off compares as text.
+    const std::time_t cutoffTime =
+        std::time(nullptr) - std::chrono::duration_cast<std::chrono::seconds>(timing_.keepDelivered).count();
+    std::tm utc{};
+    gmtime_r(&cutoffTime, &utc);
+    char cutoff[32];
+    std::strftime(cutoff, sizeof cutoff, "%Y-%m-%d %H:%M:%S", &utc);
+    const std::string cutoffText = cutoff;
+    // In batches, so the first clean-up of a long history never holds the write lock for long.
+    long long deleted = 0;
+    for (long long batch = kPurgeBatch; batch == kPurgeBatch && !stopping_;) {
+        auto sql = store_.lease();
+        soci::statement st = (sql->prepare << "DELETE FROM " + table_ + " WHERE id IN (SELECT id FROM " + table_ +
+                                                  " WHERE sent_at IS NOT NULL AND sent_at < :c LIMIT :n)",
+                              soci::use(cutoffText), soci::use(kPurgeBatch));
+        st.execute(true);
+        batch = st.get_affected_rows();
+        deleted += batch;
+    }
+    if (deleted > 0)
+        logInfo(table_ + ": " + std::to_string(deleted) + " delivered rows sent before " + cutoffText +
+                " UTC deleted");
 }
 
 } // namespace durnak::server

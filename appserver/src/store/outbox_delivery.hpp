@@ -23,6 +23,10 @@ struct OutboxTiming {
     // How long a row being delivered is left alone by every other round and server: more
     // than one delivery may take, so a delivery cut off by a crash is tried again after it.
     std::chrono::seconds lease{120};
+    // Delivered rows are deleted once this old (by sent_at), checked every purgeEvery; zero
+    // keeps them for ever. A row not yet delivered stays whatever its age.
+    std::chrono::days keepDelivered{0};
+    std::chrono::minutes purgeEvery{60};
 };
 
 // One due row of an outbox table: the columns the due query names after its first three,
@@ -40,7 +44,7 @@ struct OutboxItem {
 // table with a growing pause before the next attempt, so nothing is lost while the receiver
 // is down or this server restarts (a row cut off mid-delivery may arrive twice, never not at
 // all). A row being delivered is leased, so a second server on the same database leaves it
-// alone.
+// alone. Delivered rows are kept for keepDelivered, then deleted by the same thread.
 //
 // A subclass says what is due and how one row is delivered; its destructor must call stop()
 // before its own members go.
@@ -50,6 +54,9 @@ public:
     virtual ~OutboxDelivery();
 
     void start();
+    // Without a receiver: the thread only deletes what keepDelivered lets go (nothing to do,
+    // and no thread, when that is zero).
+    void startPurgeOnly();
     void stop();
 
     // The pause before attempt number `attempts + 1`, after `attempts` failures.
@@ -76,6 +83,8 @@ private:
     void run();
     // Delivers what is due; returns true when it may have left more due rows behind.
     bool deliverDue();
+    // Deletes the delivered rows older than keepDelivered.
+    void purgeDelivered();
 
     std::string table_;
     OutboxTiming timing_;
@@ -83,6 +92,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> stopping_{false};
+    bool delivering_ = true;
 };
 
 } // namespace durnak::server

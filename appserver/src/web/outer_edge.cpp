@@ -24,9 +24,12 @@ OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metric
     mailOptions.to = config.mailTo;
     mailOptions.retryMin = config.mailRetryMin;
     mailOptions.retryMax = config.mailRetryMax;
+    mailOptions.keepDelivered = config.outboxKeep;
     mail_ = std::make_unique<mail::OutboxSender>(*store_, mailOptions);
     webhooks_ = std::make_unique<api::WebhookSender>(
-        *store_, OutboxTiming{config.webhookRetryMin, config.webhookRetryMax, std::chrono::milliseconds(500)},
+        *store_,
+        OutboxTiming{config.webhookRetryMin, config.webhookRetryMax, std::chrono::milliseconds(500),
+                     std::chrono::seconds(120), config.outboxKeep},
         config.webhookTimeout);
     relay_ = std::make_unique<PushRelay>(*store_, hub);
 }
