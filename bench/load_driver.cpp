@@ -1,11 +1,14 @@
 // Load driver: N simulated desktop clients against durnak-server, the way the program calls.
 //
-// Every call is a connection of its own: hello with the workstation's computer ID and the
-// session token (the first hello of a client carries the typed credentials and opens the
-// session), one call, close. Each client acts for its own customer (a sales representative
-// working for customer `--first-customer + i`), so its basket and orders are its own, and
-// runs a mix of stock searches, basket changes, orders and the tab loads of previous orders,
-// statement and balances until the time is up.
+// Each client keeps its connection between calls, as the program keeps its links: the hello
+// (with the workstation's computer ID and the session token) goes once per connection, and a
+// new connection is made only when the server has closed the old one. The first hello of a
+// client carries the typed credentials and opens the session. With --connection-per-call
+// every call is a connection of its own instead (connect, hello, one call, close), as older
+// clients called. Each client acts for its own customer (a sales representative working for
+// customer `--first-customer + i`), so its basket and orders are its own, and runs a mix of
+// stock searches, basket changes, orders and the tab loads of previous orders, statement and
+// balances until the time is up.
 //
 // Afterwards every order a client placed is looked up in the database by its note: each
 // order the server confirmed must be stored exactly once, an order whose answer was lost
@@ -28,6 +31,7 @@
 // Usage: load_driver --port P[,P...] --clients N --seconds S --db DATABASE
 //                    [--first-customer C] [--items N] [--pid PID[,PID]] [--kill PID --kill-after S]
 //                    [--outage-stop CMD --outage-start CMD --outage-after S --outage-for S] [--writes]
+//                    [--connection-per-call]
 //        load_driver --http PORT PATH --clients N --seconds S
 
 #include <signal.h>
@@ -91,6 +95,7 @@ struct Options {
     std::string outageStop, outageStart;
     double outageAfter = 0, outageFor = 0;
     bool writesOnly = false;
+    bool connectionPerCall = false;
     bool outage() const { return !outageStop.empty(); }
 };
 
@@ -146,6 +151,8 @@ Options parse(int argc, char** argv)
             o.outageFor = std::stod(next());
         } else if (a == "--writes") {
             o.writesOnly = true;
+        } else if (a == "--connection-per-call") {
+            o.connectionPerCall = true;
         } else if (a == "--http") {
             o.httpPort = static_cast<std::uint16_t>(std::stoi(next()));
             o.httpPath = next();
@@ -167,6 +174,7 @@ struct Tally {
     std::vector<double> errorTimes;            // seconds since the driver started
     long unavailable = 0;                      // errors with the server's "cannot reach its data" text
     long retries = 0;
+    long links = 0;                            // connections made for calls (each with a hello)
 
     void merge(Tally&& other)
     {
@@ -179,6 +187,7 @@ struct Tally {
         errorTimes.insert(errorTimes.end(), other.errorTimes.begin(), other.errorTimes.end());
         unavailable += other.unavailable;
         retries += other.retries;
+        links += other.links;
     }
 };
 
@@ -213,9 +222,9 @@ public:
     }
 
 private:
-    // One connection: hello, one call. A connection that fails before the answer is tried
-    // again once on a new connection, as the desktop client does; the balancer sends it to
-    // a live server.
+    // One call on the client's link, made (with its hello) when there is none or the server
+    // has closed the one kept. A call whose link fails before the answer is tried again once
+    // on a new link, as the desktop client does; the balancer sends it to a live server.
     std::vector<Value> call(const std::string& kind, const std::string& method, const std::vector<Value>& params,
                             bool retry = true)
     {
@@ -224,14 +233,17 @@ private:
             try {
                 std::vector<Value> out;
                 try {
-                    TestClient c(pickPort(), std::chrono::seconds(30));
-                    c.hello(boost::json::object{{"computerId", kComputerId}, {"token", token_}});
+                    TestClient& c = link();
                     out = c.call("TServerMethods1." + method, params);
                 } catch (const durnak::protocol::ServerError&) {
+                    // An error answer leaves the link as sound as any other answer.
+                    if (options_.connectionPerCall) link_.reset();
                     throw;
                 } catch (const std::exception& e) {
+                    link_.reset();
                     throw Unanswered(e.what());
                 }
+                if (options_.connectionPerCall) link_.reset();
                 tally_->latencies[kind].push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                 return out;
@@ -241,6 +253,19 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(50 * (attempt + 1)));
             }
         }
+    }
+
+    // The kept link while the server has left it open, otherwise a new one with its hello.
+    TestClient& link()
+    {
+        if (link_ && !link_->sound()) link_.reset();
+        if (!link_) {
+            auto c = std::make_unique<TestClient>(pickPort(), std::chrono::seconds(30));
+            c->hello(boost::json::object{{"computerId", kComputerId}, {"token", token_}});
+            link_ = std::move(c);
+            ++tally_->links;
+        }
+        return *link_;
     }
 
     std::uint16_t pickPort() { return options_.ports[std::uniform_int_distribution<std::size_t>(0, options_.ports.size() - 1)(rng_)]; }
@@ -383,6 +408,7 @@ private:
     std::mt19937 rng_;
     Tally* tally_ = nullptr;
     std::string token_;
+    std::unique_ptr<TestClient> link_;
     durnak::protocol::TSonucBilgisi bilgi_;
     std::vector<std::int32_t> lines_;
     bool basketFilled_ = false;  // --writes: added since the last order
@@ -559,7 +585,10 @@ int main(int argc, char** argv)
             });
         }
         for (auto& t : signers) t.join();
-        for (auto& t : tallies) t.latencies.clear();  // sign-in calls are not part of the window
+        for (auto& t : tallies) {  // sign-in calls are not part of the window
+            t.latencies.clear();
+            t.links = 0;
+        }
         std::printf("%d clients signed in in %.1f s\n", o.clients,
                     std::chrono::duration<double>(Clock::now() - signInStart).count());
         std::fflush(stdout);  // a profiler started by the run script waits for this line
@@ -663,6 +692,9 @@ int main(int argc, char** argv)
     std::printf("clients %d, %.1f s: %ld calls, %.0f calls/s, p50 %.2f ms, p99 %.2f ms, errors %ld, retries %ld\n",
                 o.clients, elapsed, calls, static_cast<double>(calls) / elapsed, percentile(every, 0.5),
                 percentile(every, 0.99), errors, all.retries);
+    if (!o.httpPort)
+        std::printf("links: %s; %ld new in the window, each with a hello\n",
+                    o.connectionPerCall ? "one per call" : "kept between calls", all.links);
     if (!o.pids.empty() && calls > 0)
         std::printf("CPU of the measured processes: %.2f s in %.1f s (%.2f cores), %.1f us per call\n", cpuUsed,
                     elapsed, cpuUsed / elapsed, 1e6 * cpuUsed / static_cast<double>(calls));

@@ -13,7 +13,10 @@
 # Every run checks each simulated order in the database afterwards (none lost, none twice).
 # Usage: bench/run_load.sh [build-dir] [clients=200] [seconds=60] [parts="nginx sqlite pg"]
 #   e.g. bench/run_load.sh build 50 20 "nginx sqlite pg1 pg"; bench/run_load.sh build 16 10 writes
-#   DURNAK_SERVER=PATH runs another durnak-server binary (a before/after comparison).
+#   DURNAK_SERVER=PATH runs another durnak-server binary (a before/after comparison), DURNAK_LOAD_DRIVER=PATH
+#   another load driver.
+#   DURNAK_LINKS=per-call makes the simulated clients open a connection (and send a hello) for every
+#   call, as older clients did; by default each keeps its connection, as the desktop client does.
 #   DURNAK_PERF=FILE records a CPU profile (perf record -g) of the SQLite server over its run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +27,14 @@ parts=${4:-nginx sqlite pg}
 items=2000
 admin="$build/appserver/durnak-admin"
 server="${DURNAK_SERVER:-$build/appserver/durnak-server}"
-driver="$build/bench/load_driver"
+driver="${DURNAK_LOAD_DRIVER:-$build/bench/load_driver}"
+# Extra arguments of every durnak-server run of the driver.
+links=()
+case "${DURNAK_LINKS:-kept}" in
+  kept) ;;
+  per-call) links=(--connection-per-call) ;;
+  *) echo "DURNAK_LINKS must be kept or per-call" >&2; exit 2 ;;
+esac
 
 work=$(mktemp -d /tmp/durnak-load.XXXXXX)
 chmod 755 "$work"
@@ -119,7 +129,7 @@ if [ -n "${DURNAK_PERF:-}" ]; then
   ) 2>/dev/null &
   pids+=($!)
 fi
-"$driver" --port "$sport" --clients "$clients" --seconds "$seconds" --db "$work/load.db" --items "$items" \
+"$driver" ${links[@]+"${links[@]}"} --port "$sport" --clients "$clients" --seconds "$seconds" --db "$work/load.db" --items "$items" \
   --pid "$spid" | tee "$work/sqlite.txt"
 kill "$spid"; wait "$spid" 2>/dev/null || true
 fi
@@ -147,7 +157,7 @@ pg_database load1
 start_server "$pgdb" pg0
 p0=$started_pid
 balance "$started_port"
-"$driver" --port "$lb_port" --clients "$clients" --seconds "$seconds" --db "$pgdb" --items "$items" \
+"$driver" ${links[@]+"${links[@]}"} --port "$lb_port" --clients "$clients" --seconds "$seconds" --db "$pgdb" --items "$items" \
   --pid "$p0" | tee "$work/pg1.txt"
 kill "$p0"; wait "$p0" 2>/dev/null || true
 fi
@@ -160,11 +170,11 @@ p1=$started_pid port1=$started_port
 start_server "$pgdb" pg2
 p2=$started_pid port2=$started_port
 balance "$port1" "$port2"
-"$driver" --port "$lb_port" --clients "$clients" --seconds "$seconds" --db "$pgdb" --items "$items" \
+"$driver" ${links[@]+"${links[@]}"} --port "$lb_port" --clients "$clients" --seconds "$seconds" --db "$pgdb" --items "$items" \
   --pid "$p1,$p2" | tee "$work/pg.txt"
 
 echo "== two servers, PostgreSQL, one killed after $((seconds / 2)) s =="
-"$driver" --port "$lb_port" --clients "$clients" --seconds "$seconds" --db "$pgdb" --items "$items" \
+"$driver" ${links[@]+"${links[@]}"} --port "$lb_port" --clients "$clients" --seconds "$seconds" --db "$pgdb" --items "$items" \
   --pid "$p1,$p2" --kill "$p1" --kill-after "$((seconds / 2))" | tee "$work/kill.txt"
 fi
 
@@ -178,7 +188,7 @@ for ((n = 1; n < clients; n *= 2)); do counts+=("$n"); done
 counts+=("$clients")
 for n in "${counts[@]}"; do
   echo "== $n clients writing for $n customers, PostgreSQL =="
-  "$driver" --writes --port "$wport" --clients "$n" --seconds "$seconds" --db "$pgdb" --items "$items" \
+  "$driver" ${links[@]+"${links[@]}"} --writes --port "$wport" --clients "$n" --seconds "$seconds" --db "$pgdb" --items "$items" \
     --pid "$wpid" | tee "$work/writes-$n.txt"
 done
 echo

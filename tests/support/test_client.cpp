@@ -1,5 +1,7 @@
 #include "test_client.hpp"
 
+#include <poll.h>
+
 #include <stdexcept>
 
 #include <openssl/pem.h>
@@ -183,6 +185,15 @@ bool TestClient::waitForClose()
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+bool TestClient::sound()
+{
+    if (closed_ || !reader_.idle() || !socket().is_open()) return false;
+    // Readable means data nobody asked for or the end of the connection; over TLS it may also
+    // be a session ticket, which a new connection costs no more than judging it would.
+    pollfd p{socket().native_handle(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
 }
 
 protocol::Envelope TestClient::hello(boost::json::object extra)

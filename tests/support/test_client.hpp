@@ -50,6 +50,9 @@ public:
     protocol::Envelope expect(std::string_view op);
     // Reads and drops whatever comes until the server closes; false if it does not in time.
     bool waitForClose();
+    // Whether a kept connection can take the next call: the server has neither closed it nor
+    // sent anything unasked, and no message is half read. Does not wait.
+    bool sound();
 
     // hello (with optional extra fields), expecting welcome; answers the welcome.
     protocol::Envelope hello(boost::json::object extra = {});
