@@ -109,11 +109,14 @@ const std::map<std::string, Rule, std::less<>>& rules()
 bool mayActFor(soci::session& sql, const Identity& id, std::int32_t carino)
 {
     if (carino == 0 || carino == id.carino || id.userType == 1) return true;
-    int rep = 0;
-    soci::indicator repInd = soci::i_null;
-    sql << "SELECT rep_id FROM customers WHERE carino = :c", soci::into(rep, repInd), soci::use(carino);
-    if (!sql.got_data()) return id.representative();
-    return id.userType == 2 && id.repId != 0 && repInd == soci::i_ok && rep == id.repId;
+    bool found = false;
+    std::optional<long long> rep;  // none when the customer has no representative
+    db::forEachRow(sql, "SELECT rep_id FROM customers WHERE carino = :c", {carino}, [&](const soci::row& row) {
+        found = true;
+        if (row.get_indicator(0) != soci::i_null) rep = db::integer(row, 0);
+    });
+    if (!found) return id.representative();
+    return id.userType == 2 && id.repId != 0 && rep == id.repId;
 }
 
 // The customer a numbered row belongs to; nullopt when there is no such row.
@@ -133,9 +136,9 @@ std::optional<std::int32_t> ownerOf(soci::session& sql, Arg kind, std::int32_t n
         break;
     default: return std::nullopt;
     }
-    int carino = 0;
-    sql << query, soci::into(carino), soci::use(n);
-    if (!sql.got_data()) return std::nullopt;
+    std::optional<std::int32_t> carino;
+    db::forEachRow(sql, query, {n},
+                   [&](const soci::row& row) { carino = static_cast<std::int32_t>(db::integer(row, 0)); });
     return carino;
 }
 

@@ -47,16 +47,16 @@ std::vector<Column> basketColumns()
 protocol::Table basketTable(soci::session& sql, std::int32_t carino)
 {
     return tableOf(
-        basketColumns(),
-        (sql.prepare << "SELECT b.sirano, b.stokno, b.sec, b.entered_at, b.carino, s.barcode, s.name, s.make,"
-                        " s.model, s.code, s.oem1, s.oem2, s.oem3, s.oem4, s.other_name, s.dpkod, s.pkod,"
-                        " s.main_group, s.special_code, s.maker_code, b.qty, b.unit_price, b.disc1, b.disc2,"
-                        " b.disc3, b.disc4, b.vat, COALESCE(u.username, ''), COALESCE(b.entered_by, 0), s.durum,"
-                        " b.campaign, s.remaining"
-                        " FROM basket b JOIN stock s ON s.stokno = b.stokno"
-                        " LEFT JOIN users u ON u.id = b.entered_by"
-                        " WHERE b.carino = :c ORDER BY b.sirano",
-         soci::use(carino)),
+        basketColumns(), sql,
+        "SELECT b.sirano, b.stokno, b.sec, b.entered_at, b.carino, s.barcode, s.name, s.make,"
+        " s.model, s.code, s.oem1, s.oem2, s.oem3, s.oem4, s.other_name, s.dpkod, s.pkod,"
+        " s.main_group, s.special_code, s.maker_code, b.qty, b.unit_price, b.disc1, b.disc2,"
+        " b.disc3, b.disc4, b.vat, COALESCE(u.username, ''), COALESCE(b.entered_by, 0), s.durum,"
+        " b.campaign, s.remaining"
+        " FROM basket b JOIN stock s ON s.stokno = b.stokno"
+        " LEFT JOIN users u ON u.id = b.entered_by"
+        " WHERE b.carino = :c ORDER BY b.sirano",
+        {carino},
         [](RowWriter& w, const soci::row& row) {
             using namespace db;
             const std::string enteredAt = text(row, 3);
@@ -79,9 +79,10 @@ protocol::Table basketTable(soci::session& sql, std::int32_t carino)
 // Whether a user number names one of the dealer's sales representatives (user types 1 and 2).
 bool isRepresentative(soci::session& sql, std::int32_t userId)
 {
-    int type = 0;
-    sql << "SELECT user_type FROM users WHERE id = :id AND active = 1", soci::into(type), soci::use(userId);
-    return sql.got_data() && (type == 1 || type == 2);
+    long long type = 0;
+    db::forEachRow(sql, "SELECT user_type FROM users WHERE id = :id AND active = 1", {userId},
+                   [&](const soci::row& row) { type = db::integer(row, 0); });
+    return type == 1 || type == 2;
 }
 
 // A unit price a sales representative typed.
@@ -117,15 +118,11 @@ std::int32_t changeBasketLine(soci::session& sql, std::int32_t carino, std::int3
     long long changed = 0;
     if (isRepresentative(sql, enteredBy)) {
         checkedPrice(price);
-        soci::statement st = (sql.prepare << "UPDATE basket SET qty = :q, unit_price = :p WHERE sirano = :n AND carino = :c",
-                              soci::use(qty), soci::use(price), soci::use(sirano), soci::use(carino));
-        st.execute(true);
-        changed = st.get_affected_rows();
+        changed = db::execute(sql, "UPDATE basket SET qty = :q, unit_price = :p WHERE sirano = :n AND carino = :c",
+                              {qty, price, sirano, carino});
     } else {
-        soci::statement st = (sql.prepare << "UPDATE basket SET qty = :q WHERE sirano = :n AND carino = :c",
-                              soci::use(qty), soci::use(sirano), soci::use(carino));
-        st.execute(true);
-        changed = st.get_affected_rows();
+        changed = db::execute(sql, "UPDATE basket SET qty = :q WHERE sirano = :n AND carino = :c",
+                              {qty, sirano, carino});
     }
     if (changed == 0) throw DomainError("Sepet satırı bulunamadı: " + std::to_string(sirano));
     tx.commit();
@@ -139,10 +136,10 @@ protocol::Table idNameTable(soci::session& sql, const char* table)
                    [](RowWriter& w, const soci::row& row) { w.integer(db::integer(row, 0)).text(db::text(row, 1)); });
 }
 
-bool rowExists(soci::session& sql, const std::string& query, std::int32_t id)
+bool rowExists(soci::session& sql, std::string_view query, std::int32_t id)
 {
-    int n = 0;
-    sql << query, soci::into(n), soci::use(id);
+    long long n = 0;
+    db::forEachRow(sql, query, {id}, [&](const soci::row& row) { n = db::integer(row, 0); });
     return n > 0;
 }
 
@@ -157,15 +154,15 @@ struct TickedLine {
 std::vector<TickedLine> tickedLines(soci::session& sql, std::int32_t carino)
 {
     std::vector<TickedLine> lines;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT sirano, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign"
-                        " FROM basket WHERE carino = :c AND sec = 1 ORDER BY sirano",
-         soci::use(carino));
-    for (const auto& r : rows) {
-        using namespace db;
-        lines.push_back({integer(r, 0), integer(r, 1), real(r, 2), real(r, 3), real(r, 8),
-                         {real(r, 4), real(r, 5), real(r, 6), real(r, 7)}, static_cast<int>(integer(r, 9))});
-    }
+    db::forEachRow(sql,
+                   "SELECT sirano, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign"
+                   " FROM basket WHERE carino = :c AND sec = 1 ORDER BY sirano",
+                   {carino}, [&](const soci::row& r) {
+                       using namespace db;
+                       lines.push_back({integer(r, 0), integer(r, 1), real(r, 2), real(r, 3), real(r, 8),
+                                        {real(r, 4), real(r, 5), real(r, 6), real(r, 7)},
+                                        static_cast<int>(integer(r, 9))});
+                   });
     return lines;
 }
 
@@ -188,25 +185,24 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
     // A repeat of a submission whose answer was lost: its order is stored already.
     if (!retryKey.empty()) {
         long long stored = 0;
-        sql << "SELECT COUNT(*) FROM orders WHERE carino = :c AND retry_key = :k", soci::into(stored),
-            soci::use(carino), soci::use(retryKey);
+        db::forEachRow(sql, "SELECT COUNT(*) FROM orders WHERE carino = :c AND retry_key = :k", {carino, retryKey},
+                       [&](const soci::row& row) { stored = db::integer(row, 0); });
         if (stored > 0) return true;
     }
     if (!rowExists(sql, "SELECT COUNT(*) FROM delivery_modes WHERE id = :i", delivery))
         throw DomainError("Teslim şekli bulunamadı: " + std::to_string(delivery));
     if (!rowExists(sql, "SELECT COUNT(*) FROM cargo_kinds WHERE id = :i", cargoKind))
         throw DomainError("Kargo türü bulunamadı: " + std::to_string(cargoKind));
-    soci::indicator firmInd = soci::i_null;
+    std::optional<std::int32_t> firm;
     if (cargoFirm != 0) {
-        int kindOfFirm = 0;
-        sql << "SELECT kind_id FROM cargo_firms WHERE id = :i", soci::into(kindOfFirm), soci::use(cargoFirm);
-        if (!sql.got_data() || kindOfFirm != cargoKind)
+        std::optional<long long> kindOfFirm;
+        db::forEachRow(sql, "SELECT kind_id FROM cargo_firms WHERE id = :i", {cargoFirm},
+                       [&](const soci::row& row) { kindOfFirm = db::integer(row, 0); });
+        if (kindOfFirm != cargoKind)
             throw DomainError("Kargo firması bu kargo türünde bulunamadı: " + std::to_string(cargoFirm));
-        firmInd = soci::i_ok;
+        firm = cargoFirm;
     }
     const auto user = knownUser(sql, enteredBy);
-    soci::indicator userInd = user ? soci::i_ok : soci::i_null;
-    std::int32_t userId = user.value_or(0);
 
     std::vector<TickedLine> lines = tickedLines(sql, carino);
     if (lines.empty()) return false;
@@ -220,35 +216,30 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
         if (!over.empty()) throw DomainError(over + " Sipariş gönderilmedi; sepetiniz olduğu gibi duruyor.");
     }
 
-    std::string now = domain::storedNow();
-    std::string customerNote = note;
-    std::string key = retryKey;
-    soci::indicator keyInd = key.empty() ? soci::i_null : soci::i_ok;
-    sql << "INSERT INTO orders (carino, created_at, status, delivery_id, cargo_kind_id, cargo_firm_id, customer_note,"
-           " entered_by, retry_key) VALUES (:c, :t, 0, :d, :k, :f, :n, :u, :r)",
-        soci::use(carino), soci::use(now), soci::use(delivery), soci::use(cargoKind), soci::use(cargoFirm, firmInd),
-        soci::use(customerNote), soci::use(userId, userInd), soci::use(key, keyInd);
-    long long orderId = 0;
-    orderId = dialect::lastInsertId(sql);
+    db::execute(sql,
+                "INSERT INTO orders (carino, created_at, status, delivery_id, cargo_kind_id, cargo_firm_id,"
+                " customer_note, entered_by, retry_key) VALUES (:c, :t, 0, :d, :k, :f, :n, :u, :r)",
+                {carino, domain::storedNow(), delivery, cargoKind, db::valueOrNull(firm), note,
+                 db::valueOrNull(user), retryKey.empty() ? db::Param(db::Null{}) : db::Param(retryKey)});
+    const long long orderId = dialect::lastInsertId(sql);
 
     for (auto& l : lines) {
         const auto a = domain::lineAmounts(l.qty, l.unit, l.rates, l.vat);
-        sql << "INSERT INTO order_lines (order_id, basket_sirano, stokno, qty, balance_qty, unit_price, disc1, disc2,"
-               " disc3, disc4, vat, campaign, net_unit_price, gross, discount, net, vat_amount) VALUES"
-               " (:o, :b, :s, :q, :bq, :p, :d1, :d2, :d3, :d4, :v, :k, :nu, :g, :di, :n, :va)",
-            soci::use(orderId), soci::use(l.sirano), soci::use(l.stokno), soci::use(l.qty), soci::use(l.qty),
-            soci::use(l.unit), soci::use(l.rates[0]), soci::use(l.rates[1]), soci::use(l.rates[2]),
-            soci::use(l.rates[3]), soci::use(l.vat), soci::use(l.campaign), soci::use(a.netUnit), soci::use(a.gross),
-            soci::use(a.discount), soci::use(a.net), soci::use(a.vat);
-        sql << "DELETE FROM basket WHERE sirano = :n", soci::use(l.sirano);
+        db::execute(sql,
+                    "INSERT INTO order_lines (order_id, basket_sirano, stokno, qty, balance_qty, unit_price, disc1,"
+                    " disc2, disc3, disc4, vat, campaign, net_unit_price, gross, discount, net, vat_amount) VALUES"
+                    " (:o, :b, :s, :q, :bq, :p, :d1, :d2, :d3, :d4, :v, :k, :nu, :g, :di, :n, :va)",
+                    {orderId, l.sirano, l.stokno, l.qty, l.qty, l.unit, l.rates[0], l.rates[1], l.rates[2],
+                     l.rates[3], l.vat, l.campaign, a.netUnit, a.gross, a.discount, a.net, a.vat});
+        db::execute(sql, "DELETE FROM basket WHERE sirano = :n", {l.sirano});
     }
     // Orders of other customers update the same items at the same time on PostgreSQL: every
     // writer takes the item rows in the same order, so two orders never wait for each other
     // in a circle.
     std::sort(lines.begin(), lines.end(), [](const TickedLine& a, const TickedLine& b) { return a.stokno < b.stokno; });
     for (const auto& l : lines)
-        sql << "UPDATE stock SET customer_ordered = customer_ordered + :q WHERE stokno = :s", soci::use(l.qty),
-            soci::use(l.stokno);
+        db::execute(sql, "UPDATE stock SET customer_ordered = customer_ordered + :q WHERE stokno = :s",
+                    {l.qty, l.stokno});
     totals.store(sql, "orders", orderId);
     tx.commit();
     return true;
@@ -299,76 +290,56 @@ double checkedQuantity(double qty)
 
 std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id)
 {
-    int n = 0;
-    sql << "SELECT COUNT(*) FROM users WHERE id = :id", soci::into(n), soci::use(id);
+    long long n = 0;
+    db::forEachRow(sql, "SELECT COUNT(*) FROM users WHERE id = :id", {id},
+                   [&](const soci::row& row) { n = db::integer(row, 0); });
     if (n == 0) return std::nullopt;
     return id;
 }
 
 // The client never adds an item twice, and two lines of one item would be ordered twice: an
 // item already in the basket gets the quantity added to its line.
-struct BasketAdder::Statements {
-    std::int32_t carino = 0, stokno = 0, userId = 0;
-    soci::indicator userInd = soci::i_null;
-    double listPrice = 0, campaignPrice = 0, vat = 0, qty = 0, unitPrice = 0;
-    soci::indicator typedPriceInd = soci::i_null;  // a representative's price replaces the line's
-    domain::Discounts rates{};
-    int campaign = 0, campaignLine = 0;
-    long long existing = 0;
-    double existingQty = 0;
-    std::string now;
-    soci::statement item, line, update, insert;
-
-    explicit Statements(soci::session& sql)
-        : item((sql.prepare << "SELECT list_price, campaign_price, vat, is_campaign FROM stock"
-                               " WHERE stokno = :n AND active = 1",
-                soci::into(listPrice), soci::into(campaignPrice), soci::into(vat), soci::into(campaign),
-                soci::use(stokno))),
-          line((sql.prepare << "SELECT sirano, qty FROM basket WHERE carino = :c AND stokno = :s"
-                               " ORDER BY sirano LIMIT 1",
-                soci::into(existing), soci::into(existingQty), soci::use(carino), soci::use(stokno))),
-          update((sql.prepare << "UPDATE basket SET qty = :q, unit_price = COALESCE(:p, unit_price),"
-                                 " entered_by = COALESCE(:u, entered_by) WHERE sirano = :n",
-                  soci::use(qty), soci::use(unitPrice, typedPriceInd), soci::use(userId, userInd), soci::use(existing))),
-          insert((sql.prepare << "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4,"
-                                 " vat, campaign, sec, entered_by, entered_at) VALUES (:c, :s, :q, :p, :d1, :d2,"
-                                 " :d3, :d4, :v, :k, 1, :u, :t)",
-                  soci::use(carino), soci::use(stokno), soci::use(qty), soci::use(unitPrice), soci::use(rates[0]),
-                  soci::use(rates[1]), soci::use(rates[2]), soci::use(rates[3]), soci::use(vat),
-                  soci::use(campaignLine), soci::use(userId, userInd), soci::use(now)))
-    {
-    }
-};
-
 BasketAdder::BasketAdder(soci::session& sql, const CustomerTerms& customer, std::optional<std::int32_t> enteredBy)
-    : customer_(customer), st_(std::make_unique<Statements>(sql))
+    : sql_(sql), customer_(customer), enteredBy_(enteredBy), now_(domain::storedNow())
 {
-    st_->carino = customer.carino;
-    st_->userId = enteredBy.value_or(0);
-    st_->userInd = enteredBy ? soci::i_ok : soci::i_null;
-    st_->now = domain::storedNow();
 }
-
-BasketAdder::~BasketAdder() = default;
 
 void BasketAdder::add(std::int32_t stokno, double qty, std::optional<double> typedPrice)
 {
-    auto& s = *st_;
-    s.stokno = stokno;
-    if (!s.item.execute(true)) throw DomainError("Stok bulunamadı: " + std::to_string(stokno));
-    s.typedPriceInd = typedPrice ? soci::i_ok : soci::i_null;
-    s.unitPrice = typedPrice.value_or(0);
-    if (s.line.execute(true)) {
-        s.qty = checkedQuantity(s.existingQty + qty);
-        s.update.execute(true);
+    bool found = false;
+    double listPrice = 0, campaignPrice = 0, vat = 0;
+    bool campaign = false;
+    db::forEachRow(sql_,
+                   "SELECT list_price, campaign_price, vat, is_campaign FROM stock WHERE stokno = :n AND active = 1",
+                   {stokno}, [&](const soci::row& row) {
+                       found = true;
+                       listPrice = db::real(row, 0);
+                       campaignPrice = db::real(row, 1);
+                       vat = db::real(row, 2);
+                       campaign = db::integer(row, 3) != 0;
+                   });
+    if (!found) throw DomainError("Stok bulunamadı: " + std::to_string(stokno));
+    std::optional<long long> existing;
+    double existingQty = 0;
+    db::forEachRow(sql_, "SELECT sirano, qty FROM basket WHERE carino = :c AND stokno = :s ORDER BY sirano LIMIT 1",
+                   {customer_.carino, stokno}, [&](const soci::row& row) {
+                       existing = db::integer(row, 0);
+                       existingQty = db::real(row, 1);
+                   });
+    if (existing) {
+        db::execute(sql_,
+                    "UPDATE basket SET qty = :q, unit_price = COALESCE(:p, unit_price),"
+                    " entered_by = COALESCE(:u, entered_by) WHERE sirano = :n",
+                    {checkedQuantity(existingQty + qty), db::valueOrNull(typedPrice), db::valueOrNull(enteredBy_),
+                     *existing});
         return;
     }
-    const auto price = domain::priceItem(s.listPrice, s.campaignPrice, s.campaign != 0, s.vat, customer_.rates);
-    s.qty = qty;
-    s.unitPrice = typedPrice.value_or(price.unitPrice);
-    s.rates = price.rates;
-    s.campaignLine = price.campaign;
-    s.insert.execute(true);
+    const auto price = domain::priceItem(listPrice, campaignPrice, campaign, vat, customer_.rates);
+    db::execute(sql_,
+                "INSERT INTO basket (carino, stokno, qty, unit_price, disc1, disc2, disc3, disc4, vat, campaign, sec,"
+                " entered_by, entered_at) VALUES (:c, :s, :q, :p, :d1, :d2, :d3, :d4, :v, :k, 1, :u, :t)",
+                {customer_.carino, stokno, qty, typedPrice.value_or(price.unitPrice), price.rates[0], price.rates[1],
+                 price.rates[2], price.rates[3], vat, price.campaign, db::valueOrNull(enteredBy_), now_});
 }
 
 void registerBasketMethods(MethodRegistry& registry)
@@ -401,7 +372,7 @@ void registerBasketMethods(MethodRegistry& registry)
     registry.add("SepetSecimGuncelle", [](CallContext& call, std::vector<Value>& params) {
         const auto sirano = params.at(0).asInt32();
         const int secim = params.at(1).asInt32() != 0 ? 1 : 0;
-        call.db() << "UPDATE basket SET sec = :s WHERE sirano = :n", soci::use(secim), soci::use(sirano);
+        db::execute(call.db(), "UPDATE basket SET sec = :s WHERE sirano = :n", {secim, sirano});
         return call.reply();
     });
 
@@ -409,19 +380,15 @@ void registerBasketMethods(MethodRegistry& registry)
     registry.add("SepetSatirSil", [](CallContext& call, std::vector<Value>& params) {
         const auto session = sessionRecord(params.at(0));
         const auto sirano = params.at(1).asInt32();
-        auto& sql = call.db();
-        soci::statement st = (sql.prepare << "DELETE FROM basket WHERE sirano = :n AND carino = :c", soci::use(sirano), soci::use(session.FCARINO));
-        st.execute(true);
-        const auto removed = static_cast<std::int32_t>(st.get_affected_rows());
+        const auto removed = static_cast<std::int32_t>(
+            db::execute(call.db(), "DELETE FROM basket WHERE sirano = :n AND carino = :c", {sirano, session.FCARINO}));
         return call.reply(removed);
     });
 
     registry.add("SepetHepsiniSil", [](CallContext& call, std::vector<Value>& params) {
         const auto session = sessionRecord(params.at(0));
-        auto& sql = call.db();
-        soci::statement st = (sql.prepare << "DELETE FROM basket WHERE carino = :c", soci::use(session.FCARINO));
-        st.execute(true);
-        const auto removed = static_cast<std::int32_t>(st.get_affected_rows());
+        const auto removed =
+            static_cast<std::int32_t>(db::execute(call.db(), "DELETE FROM basket WHERE carino = :c", {session.FCARINO}));
         return call.reply(removed);
     });
 

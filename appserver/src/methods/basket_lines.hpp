@@ -4,8 +4,8 @@
 // quick order and the reorder. Callers hold the write transaction.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <string>
 
 #include <soci/soci.h>
 
@@ -20,12 +20,11 @@ double checkedQuantity(double qty);
 std::optional<std::int32_t> knownUser(soci::session& sql, std::int32_t id);
 
 // Adds lines to one customer's basket, each priced from the catalogue and the customer's
-// terms, or added to the quantity of the line the item already has; the statements are
-// prepared once, so a list of hundreds of lines costs little more than its rows.
+// terms, or added to the quantity of the line the item already has; the statements are kept
+// with the connection, so a list of hundreds of lines costs little more than its rows.
 class BasketAdder {
 public:
     BasketAdder(soci::session& sql, const CustomerTerms& customer, std::optional<std::int32_t> enteredBy);
-    ~BasketAdder();
     // `typedPrice`, a representative's checked price, replaces the unit price. DomainError for
     // an item that is unknown or passive, or a total quantity out of range; nothing is
     // written then.
@@ -35,9 +34,10 @@ public:
     BasketAdder& operator=(const BasketAdder&) = delete;
 
 private:
-    struct Statements;
+    soci::session& sql_;
     const CustomerTerms& customer_;
-    std::unique_ptr<Statements> st_;
+    std::optional<std::int32_t> enteredBy_;
+    std::string now_;
 };
 
 } // namespace durnak::server

@@ -100,9 +100,10 @@ double DocumentTotals::total() const { return domain::roundMoney(net + vat); }
 void DocumentTotals::store(soci::session& sql, const char* table, long long id) const
 {
     const double sum = total();
-    sql << std::string("UPDATE ") + table +
-               " SET gross = :g, discount = :d, net = :n, vat_amount = :v, total = :t WHERE id = :i",
-        soci::use(gross), soci::use(discount), soci::use(net), soci::use(vat), soci::use(sum), soci::use(id);
+    db::execute(sql,
+                std::string("UPDATE ") + table +
+                    " SET gross = :g, discount = :d, net = :n, vat_amount = :v, total = :t WHERE id = :i",
+                {gross, discount, net, vat, sum, id});
 }
 
 bool customerExists(soci::session& sql, std::int32_t carino)

@@ -14,6 +14,7 @@
 #include "durnak/protocol/records.hpp"
 #include "durnak/protocol/table.hpp"
 #include "durnak/protocol/value.hpp"
+#include "store/statement_cache.hpp"
 
 namespace durnak::server {
 
@@ -101,6 +102,21 @@ protocol::Table tableOf(std::vector<protocol::Column> columns, soci::rowset<soci
         RowWriter writer(table);
         fill(writer, row);
     }
+    return table;
+}
+
+// The same over a statement kept with the connection (store/statement_cache.hpp): for the
+// calls made many times a minute.
+//   tableOf(columns, sql, "SELECT ... WHERE carino = :c", {carino}, fill)
+template <class Fill>
+protocol::Table tableOf(std::vector<protocol::Column> columns, soci::session& sql, std::string_view query,
+                        const std::vector<db::Param>& params, Fill&& fill)
+{
+    protocol::Table table(std::move(columns));
+    db::forEachRow(sql, query, params, [&](const soci::row& row) {
+        RowWriter writer(table);
+        fill(writer, row);
+    });
     return table;
 }
 

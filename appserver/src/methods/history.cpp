@@ -29,16 +29,17 @@ protocol::Table previousOrders(soci::session& sql, std::int32_t carino)
          textColumn("VEREN", 50), textColumn("CARIKOD", 30), textColumn("CARIADI", 100), realColumn("VERGI"),
          realColumn("NETTUTAR"), realColumn("TUTAR"), textColumn("DURUM", 30), textColumn("KARGOADI", 50),
          textColumn("VERENINNOTU", 4000), textColumn("ALANNOTU", 4000)},
-        (sql.prepare << "SELECT o.carino, o.id, o.created_at, COALESCE(o.entered_by, 0), COALESCE(k.name, ''),"
-                        " COALESCE(d.name, ''), COALESCE(u.username, ''), c.code, c.name, o.vat_amount, o.net,"
-                        " o.total, o.status, COALESCE(f.name, ''), o.customer_note, o.dealer_note"
-                        " FROM orders o JOIN customers c ON c.carino = o.carino"
-                        " LEFT JOIN cargo_kinds k ON k.id = o.cargo_kind_id"
-                        " LEFT JOIN delivery_modes d ON d.id = o.delivery_id"
-                        " LEFT JOIN cargo_firms f ON f.id = o.cargo_firm_id"
-                        " LEFT JOIN users u ON u.id = o.entered_by"
-                        " WHERE o.carino = :c ORDER BY o.created_at DESC, o.id DESC",
-         soci::use(carino)),
+        sql,
+        "SELECT o.carino, o.id, o.created_at, COALESCE(o.entered_by, 0), COALESCE(k.name, ''),"
+        " COALESCE(d.name, ''), COALESCE(u.username, ''), c.code, c.name, o.vat_amount, o.net,"
+        " o.total, o.status, COALESCE(f.name, ''), o.customer_note, o.dealer_note"
+        " FROM orders o JOIN customers c ON c.carino = o.carino"
+        " LEFT JOIN cargo_kinds k ON k.id = o.cargo_kind_id"
+        " LEFT JOIN delivery_modes d ON d.id = o.delivery_id"
+        " LEFT JOIN cargo_firms f ON f.id = o.cargo_firm_id"
+        " LEFT JOIN users u ON u.id = o.entered_by"
+        " WHERE o.carino = :c ORDER BY o.created_at DESC, o.id DESC",
+        {carino},
         [](RowWriter& w, const soci::row& r) {
             using namespace db;
             w.integer(integer(r, 0)).integer(integer(r, 1)).real(domain::oleFromStored(text(r, 2))).text("TL").real(1);
@@ -73,21 +74,21 @@ std::vector<Column> orderLineColumns()
 protocol::Table orderLines(soci::session& sql, const std::string& where, std::int32_t a, std::int32_t b)
 {
     return tableOf(
-        orderLineColumns(),
-        (sql.prepare << "SELECT l.id, o.id, l.stokno, o.created_at, o.carino, c.code, c.name, s.barcode, s.name,"
-                        " s.make, s.model, s.code, s.oem1, s.oem2, s.oem3, s.oem4, s.other_name, s.dpkod, s.pkod,"
-                        " s.main_group, s.special_code, s.maker_code, l.qty, l.delivered_qty, l.balance_qty,"
-                        " l.unit_price, l.disc1, l.disc2, l.disc3, l.disc4, l.vat, COALESCE(u.username, ''),"
-                        " COALESCE(o.entered_by, 0), s.durum, s.remaining, s.customer_ordered, s.supplier_ordered,"
-                        " COALESCE(o.cargo_kind_id, 0), COALESCE(o.delivery_id, 0), COALESCE(k.name, ''),"
-                        " COALESCE(d.name, '')"
-                        " FROM order_lines l JOIN orders o ON o.id = l.order_id"
-                        " JOIN customers c ON c.carino = o.carino JOIN stock s ON s.stokno = l.stokno"
-                        " LEFT JOIN users u ON u.id = o.entered_by"
-                        " LEFT JOIN cargo_kinds k ON k.id = o.cargo_kind_id"
-                        " LEFT JOIN delivery_modes d ON d.id = o.delivery_id"
-                        " WHERE " + where + " ORDER BY o.created_at DESC, o.id DESC, l.id",
-         soci::use(a), soci::use(b)),
+        orderLineColumns(), sql,
+        "SELECT l.id, o.id, l.stokno, o.created_at, o.carino, c.code, c.name, s.barcode, s.name,"
+        " s.make, s.model, s.code, s.oem1, s.oem2, s.oem3, s.oem4, s.other_name, s.dpkod, s.pkod,"
+        " s.main_group, s.special_code, s.maker_code, l.qty, l.delivered_qty, l.balance_qty,"
+        " l.unit_price, l.disc1, l.disc2, l.disc3, l.disc4, l.vat, COALESCE(u.username, ''),"
+        " COALESCE(o.entered_by, 0), s.durum, s.remaining, s.customer_ordered, s.supplier_ordered,"
+        " COALESCE(o.cargo_kind_id, 0), COALESCE(o.delivery_id, 0), COALESCE(k.name, ''),"
+        " COALESCE(d.name, '')"
+        " FROM order_lines l JOIN orders o ON o.id = l.order_id"
+        " JOIN customers c ON c.carino = o.carino JOIN stock s ON s.stokno = l.stokno"
+        " LEFT JOIN users u ON u.id = o.entered_by"
+        " LEFT JOIN cargo_kinds k ON k.id = o.cargo_kind_id"
+        " LEFT JOIN delivery_modes d ON d.id = o.delivery_id"
+        " WHERE " + where + " ORDER BY o.created_at DESC, o.id DESC, l.id",
+        {a, b},
         [](RowWriter& w, const soci::row& r) {
             using namespace db;
             const std::string at = text(r, 3);
@@ -220,9 +221,10 @@ protocol::Table statement(soci::session& sql, std::int32_t carino)
         {Column{"TARIH", FieldType::Date}, textColumn("TURADI", 30), textColumn("EVRAK", 30), realColumn("BORC"),
          realColumn("ALACAK"), textColumn("KUR", 5), realColumn("BAKIYE"), textColumn("D", 2), intColumn("IDNO"),
          intColumn("CARINO"), textColumn("ACIKLAMA", 200), Column{"VADE", FieldType::Date}},
-        (sql.prepare << "SELECT happened_on, kind, document_no, debit, credit, id, carino, description, due_on"
-                        " FROM account_movements WHERE carino = :c ORDER BY happened_on, id",
-         soci::use(carino)),
+        sql,
+        "SELECT happened_on, kind, document_no, debit, credit, id, carino, description, due_on"
+        " FROM account_movements WHERE carino = :c ORDER BY happened_on, id",
+        {carino},
         [&balance](RowWriter& w, const soci::row& r) {
             using namespace db;
             balance = domain::roundMoney(balance + real(r, 3) - real(r, 4));
