@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -480,6 +481,17 @@ long rssKiB(pid_t pid)
     return 0;
 }
 
+// Size of a file, 0 when there is none (a PostgreSQL URL names no file).
+std::uintmax_t fileBytes(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// A SQLite database's write-ahead log: how far checkpoints keep it short under the load.
+std::uintmax_t walBytes(const std::string& database) { return database.empty() ? 0 : fileBytes(database + "-wal"); }
+
 double percentile(std::vector<double>& v, double p)
 {
     if (v.empty()) return 0;
@@ -635,6 +647,7 @@ int main(int argc, char** argv)
 
     // Peak memory of the servers, and the kill of one of them when asked.
     std::map<pid_t, long> peakRss;
+    std::uintmax_t peakWal = 0;
     bool killed = false;
     std::map<pid_t, double> cpuAtKill;
     while (Clock::now() < end) {
@@ -659,6 +672,7 @@ int main(int argc, char** argv)
             outage = Outage::After;
         }
         for (auto pid : o.pids) peakRss[pid] = std::max(peakRss[pid], rssKiB(pid));
+        peakWal = std::max(peakWal, walBytes(o.db));
         if (o.killPid && !killed &&
             Clock::now() - start >= std::chrono::duration<double>(o.killAfter)) {
             cpuAtKill[o.killPid] = cpuSeconds(o.killPid);
@@ -700,6 +714,10 @@ int main(int argc, char** argv)
                     elapsed, cpuUsed / elapsed, 1e6 * cpuUsed / static_cast<double>(calls));
     for (const auto& s : all.errorSamples) std::printf("  error: %s\n", s.c_str());
     for (const auto& [pid, kib] : peakRss) std::printf("server %d peak RSS %.1f MiB\n", static_cast<int>(pid), kib / 1024.0);
+    if (peakWal > 0)
+        std::printf("SQLite write-ahead log: peak %.1f MiB, at the end %.1f MiB, database %.1f MiB\n",
+                    static_cast<double>(peakWal) / 1048576.0, static_cast<double>(walBytes(o.db)) / 1048576.0,
+                    static_cast<double>(fileBytes(o.db)) / 1048576.0);
     std::fflush(stdout);
 
     int status = errors == 0 ? 0 : 1;
