@@ -220,25 +220,15 @@ struct ItemRows {
         }
         at.push_back(row);
     }
-    bool empty() const { return rows.empty(); }
+    std::string array() const { return json + "]"; }
 };
 
-// Sets `column` to 1 on the rows of the items that `query` (over the numbered ids j) answers.
-void markItems(soci::session& sql, protocol::Table& table, std::size_t column, const ItemRows& items,
-               const std::string& query)
-{
-    if (items.empty()) return;
-    db::forEachRow(sql, query, {items.json + "]"}, [&](const soci::row& row) {
-        const auto found = items.rows.find(db::integer(row, 0));
-        if (found == items.rows.end()) return;
-        for (auto r : found->second) table.setInt(r, column, 1);
-    });
-}
-
 // RESIM (the item has a picture) and MUADILVAR (an item out of stock has an active
-// equivalent in stock: another item sharing one of its OEM keys) of every row, one query each.
+// equivalent in stock: another item sharing one of its OEM keys) of every row, in one
+// statement for the whole list: its first column says which of the two a row answers.
 void markPicturesAndEquivalents(soci::session& sql, protocol::Table& table)
 {
+    if (table.rowCount() == 0) return;
     const auto column = [&](const char* name) { return static_cast<std::size_t>(table.columnIndex(name)); };
     const std::size_t stokno = column("STOK_STOKNO"), durum = column("DURUM"), resim = column("RESIM"),
                       muadil = column("MUADILVAR");
@@ -248,13 +238,21 @@ void markPicturesAndEquivalents(soci::session& sql, protocol::Table& table)
         all.add(item, r);
         if (table.intAt(r, durum) == 0) outOfStock.add(item, r);
     }
-    const auto ids = dialect::numberedIds(dialectOf(sql), ":ids");
-    markItems(sql, table, resim, all, "SELECT p.stokno FROM " + ids + " JOIN stock_pictures p ON p.stokno = j.value");
-    markItems(sql, table, muadil, outOfStock,
-              "SELECT DISTINCT a.stokno FROM " + ids +
-                  " JOIN stock_oem a ON a.stokno = j.value"
-                  " JOIN stock_oem b ON b.key = a.key AND b.stokno <> a.stokno"
-                  " JOIN stock e ON e.stokno = b.stokno WHERE e.active = 1 AND e.durum = 1");
+    const auto d = dialectOf(sql);
+    const std::string query = "SELECT 1, p.stokno FROM " + dialect::numberedIds(d, ":ids") +
+                              " JOIN stock_pictures p ON p.stokno = j.value"
+                              " UNION ALL SELECT DISTINCT 2, a.stokno FROM " +
+                              dialect::numberedIds(d, ":out") +
+                              " JOIN stock_oem a ON a.stokno = j.value"
+                              " JOIN stock_oem b ON b.key = a.key AND b.stokno <> a.stokno"
+                              " JOIN stock e ON e.stokno = b.stokno WHERE e.active = 1 AND e.durum = 1";
+    db::forEachRow(sql, query, {all.array(), outOfStock.array()}, [&](const soci::row& row) {
+        const bool picture = db::integer(row, 0) == 1;
+        const auto& items = picture ? all : outOfStock;
+        const auto found = items.rows.find(db::integer(row, 1));
+        if (found == items.rows.end()) return;
+        for (auto r : found->second) table.setInt(r, picture ? resim : muadil, 1);
+    });
 }
 
 } // namespace
