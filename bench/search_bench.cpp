@@ -7,6 +7,8 @@
 //   --items 1000000 --no-pictures`, with the workstation BENCH-SEARCH-0001 bound to the demo
 //   user DEMO (bench/run_search.sh does all of it). --iterations caps the calls per search
 //   kind (200 by default; a smoke run takes a few).
+//   DURNAK_SERVER=PATH runs another durnak-server binary (the before run of a comparison);
+//   DURNAK_PERF=FILE records a CPU profile of the server over the run (perf report -i FILE).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -184,9 +186,14 @@ int main(int argc, char** argv)
     durnak::testing::ServerOptions options;
     options.dbPath = g_db;
     options.testMethods = false;
+    options.binary = durnak::bench::serverBinaryFromEnvironment();
     g_server = std::make_unique<durnak::testing::ServerProcess>(options);
+    auto profile = std::make_unique<durnak::bench::ServerProfile>(g_server->pid());
     g_token = durnak::bench::demoSessionToken(g_server->port(), kComputerId);
-    if (g_token.empty()) return 1;
+    if (g_token.empty()) {
+        g_server.reset();  // before the profile, which waits for the server to end
+        return 1;
+    }
 
     for (const char* kind : {"code_prefix", "oem_fragment", "barcode", "name_words"}) {
         benchmark::RegisterBenchmark((std::string("BareSql/") + kind).c_str(), BM_BareSql, std::string(kind))
@@ -201,6 +208,7 @@ int main(int argc, char** argv)
         std::printf("%-14s %8.2f ms %8.2f ms %7.2fx\n", kind, bare, e2e, bare > 0 ? e2e / bare : 0.0);
     }
     g_server.reset();
+    profile.reset();
     benchmark::Shutdown();
     return 0;
 }

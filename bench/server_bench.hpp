@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <boost/json/object.hpp>
 
 #include "test_client.hpp"
@@ -70,5 +75,43 @@ inline std::string demoSessionToken(std::uint16_t port, const char* computerId,
     if (token.empty()) std::fprintf(stderr, "DEMO could not sign in on %s (is the workstation bound?)\n", computerId);
     return token;
 }
+
+// DURNAK_SERVER=PATH: the durnak-server binary the benchmark starts instead of this build's
+// own (the before run of a before/after comparison); empty when unset.
+inline std::string serverBinaryFromEnvironment()
+{
+    const char* path = std::getenv("DURNAK_SERVER");
+    return path ? path : "";
+}
+
+// DURNAK_PERF=FILE: a CPU profile (perf record -g, DWARF stacks) of the server process from
+// construction until the server exits; nothing when unset. Destroy it after the server.
+class ServerProfile {
+public:
+    explicit ServerProfile(pid_t server)
+    {
+        const char* file = std::getenv("DURNAK_PERF");
+        if (!file || !*file) return;
+        const std::string pid = std::to_string(server);
+        std::vector<std::string> args = {"perf", "record", "-q", "-F", "999", "--call-graph", "dwarf,32768",
+                                         "-p",   pid,      "-o", file};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&perf_, "perf", nullptr, nullptr, argv.data(), environ) != 0) {
+            std::fprintf(stderr, "perf record could not be started; no profile\n");
+            perf_ = -1;
+        }
+    }
+    ~ServerProfile()
+    {
+        if (perf_ > 0) waitpid(perf_, nullptr, 0);  // perf ends with the server and writes the file
+    }
+    ServerProfile(const ServerProfile&) = delete;
+    ServerProfile& operator=(const ServerProfile&) = delete;
+
+private:
+    pid_t perf_ = -1;
+};
 
 } // namespace durnak::bench

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "domain_fixture.hpp"
 
@@ -262,9 +263,24 @@ TEST_F(CatalogueTest, PicturesComeAsJpegStreamsWithTheirLength)
         EXPECT_EQ(values[1].asInt64(), 0);
         EXPECT_TRUE(values.back().asStream().bytes.empty());
     }
-    // The search marks the items with a picture.
-    const auto t = search("TST-0001");
-    EXPECT_EQ(intOf(t, 0, "RESIM"), 0);
+    // The search marks the items with a picture: in a result without any, and in one of demo
+    // items (RD-000001 is item 1) where some have one and some not.
+    for (const char* text : {"TST-0001", "RD-0000"}) {
+        SCOPED_TRACE(text);
+        const auto t = search(text);
+        ASSERT_GT(t.rowCount(), 0u);
+        std::set<std::int64_t> seen;
+        for (std::size_t r = 0; r < t.rowCount(); ++r) {
+            const auto item = intOf(t, r, "STOK_STOKNO");
+            const auto pictures =
+                queryInt(*db, "SELECT COUNT(*) FROM stock_pictures WHERE stokno = " + std::to_string(item));
+            EXPECT_EQ(intOf(t, r, "RESIM"), pictures) << item;
+            seen.insert(pictures);
+        }
+        if (std::string(text) != "TST-0001") {
+            EXPECT_EQ(seen.size(), 2u) << "want items with and without";
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "domain_fixture.hpp"
@@ -147,6 +149,48 @@ TEST_F(OrderingTest, AnItemOutOfStockTellsWhetherAnEquivalentIsAvailable)
     for (std::size_t r = 0; r < t.rowCount(); ++r) {
         const bool outWithAlternative = intOf(t, r, "STOK_STOKNO") == item("MDL-1");
         EXPECT_EQ(intOf(t, r, "MUADILVAR"), outWithAlternative ? 1 : 0) << textOf(t, r, "FINISHKOD");
+    }
+}
+
+TEST_F(OrderingTest, MuadilvarFollowsTheStockOfTheEquivalents)
+{
+    // MDL-1..4 share one OEM number. Each step imports new states; every list that shows the
+    // group flags exactly the items out of stock that have an active equivalent in stock.
+    const std::string header = "KOD;ADI;OEM1;OEM2;OEM3;OEM4;BARKOD;KDV;FIYAT;KAMPFIYAT;DURUM;AKTIF\n";
+    const std::map<std::string, std::string> withoutState{
+        {"MDL-1", "MDL-1;Muadil Balata A;04E 115-561.H;;;;8695555501001;20;300;0;"},
+        {"MDL-2", "MDL-2;Muadil Balata B;;;04e/115/561 h;;8695555501002;20;250;0;"},
+        {"MDL-3", "MDL-3;Muadil Balata C;XQ-1;04E.115.561.H;;;8695555501003;20;200;0;"},
+        {"MDL-4", "MDL-4;Muadil Balata D;;;;04E115561H;8695555501004;20;100;0;"},
+    };
+    struct Step {
+        const char* what;
+        std::map<std::string, const char*> state;  // DURUM;AKTIF per item
+        std::set<std::string> flagged;              // MUADILVAR 1
+    };
+    const std::vector<Step> steps{
+        {"as loaded", {}, {"MDL-1"}},
+        {"the available ones run out", {{"MDL-2", "0;1"}, {"MDL-3", "0;1"}}, {}},
+        {"one comes in", {{"MDL-4", "1;1"}}, {"MDL-1", "MDL-2", "MDL-3"}},
+        {"it is made passive", {{"MDL-4", "1;0"}}, {}},
+        {"back as loaded", {{"MDL-2", "1;1"}, {"MDL-3", "1;1"}, {"MDL-4", "3;1"}}, {"MDL-1"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string csv = header;
+        for (const auto& [code, state] : step.state) csv += withoutState.at(code) + state + "\n";
+        if (!step.state.empty()) import(csv);
+
+        auto expectFlags = [&](const protocol::Table& t, const char* list) {
+            for (std::size_t r = 0; r < t.rowCount(); ++r) {
+                const auto code = textOf(t, r, "FINISHKOD");
+                EXPECT_EQ(intOf(t, r, "MUADILVAR"), step.flagged.count(code) ? 1 : 0) << list << ": " << code;
+            }
+        };
+        const auto found = search("MUADIL BALATA");
+        EXPECT_GE(found.rowCount(), 3u);
+        expectFlags(found, "search");
+        for (const char* code : {"MDL-1", "MDL-2"}) expectFlags(equivalents(item(code)), "equivalents");
     }
 }
 

@@ -98,7 +98,8 @@ ServerProcess::ServerProcess(ServerOptions options) : transport_(options.transpo
     stdoutPath_ = tempDir_ + "/stdout.txt";
     stderrPath_ = tempDir_ + "/stderr.txt";
 
-    std::vector<std::string> args = {serverBinaryPath(), "--address", "127.0.0.1", "--port",   "0",
+    const std::string binary = options.binary.empty() ? serverBinaryPath() : options.binary;
+    std::vector<std::string> args = {binary,             "--address", "127.0.0.1", "--port",   "0",
                                      "--web-port",       "0",         "--db",        dbPath_};
     if (options.testMethods) args.push_back("--test-methods");
     if (transport_ == Transport::Tls) {

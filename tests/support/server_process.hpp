@@ -17,6 +17,7 @@ struct ServerOptions {
     bool testMethods = true;
     std::string dbPath;  // empty: a fresh database (freshDatabase()), removed afterwards
     std::vector<std::string> extraArgs;  // appended after the defaults, e.g. {"--config", path}
+    std::string binary;  // empty: this build's durnak-server (a benchmark may run an older one)
     // Tls: a self-signed certificate for localhost and 127.0.0.1, made for this server
     // (certificatePath()); Plain: --allow-plain.
     Transport transport = defaultTransport();

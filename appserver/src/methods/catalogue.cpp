@@ -25,14 +25,10 @@ constexpr int kListCap = 2000;  // new and campaign lists
 
 protocol::Table flaggedList(soci::session& sql, std::int32_t carino, const char* where, StockList list)
 {
-    const auto rates = ratesFor(sql, carino);
-    protocol::Table table(stockColumns());
-    soci::rowset<soci::row> rows =
-        (sql.prepare << std::string("SELECT ") + kStockSelect + " FROM stock s WHERE s.active = 1 AND " + where +
-                            " ORDER BY s.created_at DESC, s.stokno DESC LIMIT :cap",
-         soci::use(kListCap));
-    for (const auto& row : rows) appendStockRow(table, row, rates, list);
-    return table;
+    return stockList(sql,
+                     std::string("SELECT ") + kStockSelect + " FROM stock s WHERE s.active = 1 AND " + where +
+                         " ORDER BY s.created_at DESC, s.stokno DESC LIMIT :cap",
+                     {static_cast<long long>(kListCap)}, ratesFor(sql, carino), list);
 }
 
 } // namespace
@@ -45,19 +41,14 @@ domain::Discounts ratesFor(soci::session& sql, std::int32_t carino)
 
 protocol::Table stockRows(soci::session& sql, const std::vector<long long>& ids, const domain::Discounts& rates)
 {
-    protocol::Table table(stockColumns());
-    if (ids.empty()) return table;
-    table.reserve(ids.size());
+    if (ids.empty()) return protocol::Table(stockColumns());
     boost::json::array list;
     for (auto id : ids) list.emplace_back(id);
-    const std::string idsJson = boost::json::serialize(list);
     // json_each numbers the ids, so the rows come back in the search's order.
     const std::string query = std::string("SELECT ") + kStockSelect + " FROM " +
                               dialect::numberedIds(dialectOf(sql), ":ids") +
                               " JOIN stock s ON s.stokno = j.value WHERE s.active = 1 ORDER BY j.key";
-    db::forEachRow(sql, query, {idsJson},
-                   [&](const soci::row& row) { appendStockRow(table, row, rates, StockList::Search); });
-    return table;
+    return stockList(sql, query, {boost::json::serialize(list)}, rates, StockList::Search);
 }
 
 namespace {
@@ -72,17 +63,14 @@ int availabilityRank(std::int64_t durum)
 
 protocol::Table equivalentRows(soci::session& sql, std::int32_t stokno, const domain::Discounts& rates)
 {
-    protocol::Table found(stockColumns());
-    {
-        const long long item = stokno, same = stokno;
-        soci::rowset<soci::row> rows =
-            (sql.prepare << std::string("SELECT ") + kStockSelect +
-                                " FROM stock s WHERE s.active = 1 AND s.stokno <> :n AND s.stokno IN"
-                                " (SELECT b.stokno FROM stock_oem a JOIN stock_oem b ON b.key = a.key"
-                                " WHERE a.stokno = :m) ORDER BY s.stokno LIMIT :cap",
-             soci::use(item), soci::use(same), soci::use(kEquivalentsCap));
-        for (const auto& row : rows) appendStockRow(found, row, rates, StockList::Search);
-    }
+    const long long item = stokno;
+    const protocol::Table found =
+        stockList(sql,
+                  std::string("SELECT ") + kStockSelect +
+                      " FROM stock s WHERE s.active = 1 AND s.stokno <> :n AND s.stokno IN"
+                      " (SELECT b.stokno FROM stock_oem a JOIN stock_oem b ON b.key = a.key"
+                      " WHERE a.stokno = :m) ORDER BY s.stokno LIMIT :cap",
+                  {item, item, static_cast<long long>(kEquivalentsCap)}, rates, StockList::Search);
     const auto durum = static_cast<std::size_t>(found.columnIndex("DURUM"));
     const auto net = static_cast<std::size_t>(found.columnIndex("NETFIYAT"));
     std::vector<std::size_t> order(found.rowCount());

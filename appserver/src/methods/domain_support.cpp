@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "durnak/protocol/marshal.hpp"
 #include "store/dialect.hpp"
+#include "store/store.hpp"
 #include "store/statement_cache.hpp"
 
 namespace durnak::server {
@@ -151,12 +153,7 @@ const char* const kStockSelect =
     "s.stokno, s.barcode, s.name, s.other_name, s.make, s.model, s.code, s.special_code1, s.special_code,"
     " s.oem1, s.oem2, s.oem3, s.oem4, s.pkod, s.dpkod, s.maker_code, s.unit, s.main_group, s.vat,"
     " s.list_price, s.campaign_price, s.is_campaign, s.is_new, s.durum,"
-    " CASE WHEN EXISTS (SELECT 1 FROM stock_pictures p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END,"
-    " s.remaining, s.customer_ordered, s.supplier_ordered,"
-    // An item out of stock tells whether an equivalent is on the shelf.
-    " CASE WHEN s.durum = 0 AND EXISTS (SELECT 1 FROM stock_oem a JOIN stock_oem b ON b.key = a.key"
-    " JOIN stock e ON e.stokno = b.stokno WHERE a.stokno = s.stokno AND b.stokno <> s.stokno"
-    " AND e.active = 1 AND e.durum = 1) THEN 1 ELSE 0 END";
+    " s.remaining, s.customer_ordered, s.supplier_ordered";
 
 std::vector<protocol::Column> stockColumns()
 {
@@ -180,6 +177,8 @@ std::vector<protocol::Column> stockColumns()
     };
 }
 
+namespace {
+
 void appendStockRow(protocol::Table& table, const soci::row& row, const domain::Discounts& rates, StockList list)
 {
     using namespace db;
@@ -202,8 +201,70 @@ void appendStockRow(protocol::Table& table, const soci::row& row, const domain::
     w.real(formerShown).real(price.netPrice).real(price.grossPrice).text(price.discountText);
     w.real(effective).real(price.rates[0]).real(price.rates[1]).real(price.rates[2]);
     w.real(price.rates[3]).integer(price.campaign).integer(integer(row, 22) != 0 ? 1 : 0).integer(integer(row, 23));
-    w.integer(integer(row, 24) != 0 ? 1 : 0).real(real(row, 25)).real(real(row, 26)).real(real(row, 27));
-    w.integer(integer(row, 28) != 0 ? 1 : 0);
+    w.integer(0).real(real(row, 24)).real(real(row, 25)).real(real(row, 26));
+    w.integer(0);  // RESIM and MUADILVAR: markPicturesAndEquivalents
+}
+
+
+// Stock numbers of a list's rows as the JSON array dialect::numberedIds reads, and the rows
+// each number is on (a number may come twice).
+struct ItemRows {
+    std::string json = "[";
+    std::unordered_map<long long, std::vector<std::size_t>> rows;
+
+    void add(long long stokno, std::size_t row)
+    {
+        auto& at = rows[stokno];
+        if (at.empty()) {
+            if (json.size() > 1) json += ',';
+            json += std::to_string(stokno);
+        }
+        at.push_back(row);
+    }
+    std::string array() const { return json + "]"; }
+};
+
+// RESIM (the item has a picture) and MUADILVAR (an item out of stock has an active
+// equivalent in stock: another item sharing one of its OEM keys) of every row, in one
+// statement for the whole list: its first column says which of the two a row answers.
+void markPicturesAndEquivalents(soci::session& sql, protocol::Table& table)
+{
+    if (table.rowCount() == 0) return;
+    const auto column = [&](const char* name) { return static_cast<std::size_t>(table.columnIndex(name)); };
+    const std::size_t stokno = column("STOK_STOKNO"), durum = column("DURUM"), resim = column("RESIM"),
+                      muadil = column("MUADILVAR");
+    ItemRows all, outOfStock;
+    for (std::size_t r = 0; r < table.rowCount(); ++r) {
+        const long long item = table.intAt(r, stokno);
+        all.add(item, r);
+        if (table.intAt(r, durum) == 0) outOfStock.add(item, r);
+    }
+    const auto d = dialectOf(sql);
+    const std::string query = "SELECT 1, p.stokno FROM " + dialect::numberedIds(d, ":ids") +
+                              " JOIN stock_pictures p ON p.stokno = j.value"
+                              " UNION ALL SELECT DISTINCT 2, a.stokno FROM " +
+                              dialect::numberedIds(d, ":out") +
+                              " JOIN stock_oem a ON a.stokno = j.value"
+                              " JOIN stock_oem b ON b.key = a.key AND b.stokno <> a.stokno"
+                              " JOIN stock e ON e.stokno = b.stokno WHERE e.active = 1 AND e.durum = 1";
+    db::forEachRow(sql, query, {all.array(), outOfStock.array()}, [&](const soci::row& row) {
+        const bool picture = db::integer(row, 0) == 1;
+        const auto& items = picture ? all : outOfStock;
+        const auto found = items.rows.find(db::integer(row, 1));
+        if (found == items.rows.end()) return;
+        for (auto r : found->second) table.setInt(r, picture ? resim : muadil, 1);
+    });
+}
+
+} // namespace
+
+protocol::Table stockList(soci::session& sql, std::string_view query, const std::vector<db::Param>& params,
+                          const domain::Discounts& rates, StockList list)
+{
+    protocol::Table table(stockColumns());
+    db::forEachRow(sql, query, params, [&](const soci::row& row) { appendStockRow(table, row, rates, list); });
+    markPicturesAndEquivalents(sql, table);
+    return table;
 }
 
 } // namespace durnak::server

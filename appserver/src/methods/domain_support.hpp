@@ -172,11 +172,15 @@ constexpr const char* kCustomerInReach =
 // Text parameters are capped so that a huge string cannot fill the database.
 std::string boundedText(const protocol::Value& value, std::size_t maxBytes);
 
-// The columns of a stock list (search, new items, campaign items) and one row of it.
+// The columns of a stock list (search, new items, campaign items).
 std::vector<protocol::Column> stockColumns();
 enum class StockList { Search, NewItems, Campaign };
-// The SELECT list that stockRow reads, over stock s.
+// The SELECT list that stockList reads, over stock s.
 extern const char* const kStockSelect;
-void appendStockRow(protocol::Table& table, const soci::row& row, const domain::Discounts& rates, StockList list);
+// A stock list of the rows of `query` ("SELECT " + kStockSelect + " FROM stock s ..."), run
+// with `params`, priced for `rates`. RESIM and MUADILVAR are looked up once for the whole
+// result after its rows are read, not by a sub-query per row.
+protocol::Table stockList(soci::session& sql, std::string_view query, const std::vector<db::Param>& params,
+                          const domain::Discounts& rates, StockList list);
 
 } // namespace durnak::server

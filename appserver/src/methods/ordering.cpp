@@ -275,11 +275,8 @@ std::vector<BulkLine> addLines(soci::session& sql, std::int32_t carino, std::vec
 // One stock-list row of an item whatever its state (a passive item too).
 protocol::Table itemRow(soci::session& sql, long long stokno, const domain::Discounts& rates)
 {
-    protocol::Table table(stockColumns());
-    soci::rowset<soci::row> rows =
-        (sql.prepare << std::string("SELECT ") + kStockSelect + " FROM stock s WHERE s.stokno = :n", soci::use(stokno));
-    for (const auto& row : rows) appendStockRow(table, row, rates, StockList::Search);
-    return table;
+    return stockList(sql, std::string("SELECT ") + kStockSelect + " FROM stock s WHERE s.stokno = :n", {stokno}, rates,
+                     StockList::Search);
 }
 
 struct OrderLine {
