@@ -1,6 +1,8 @@
 #include "app/sekmeler.hpp"
 
+#include <QEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyleOptionTab>
 
 namespace durnak::client {
@@ -105,6 +107,37 @@ TsPageControl::TsPageControl(QWidget* parent) : QTabWidget(parent), cubuk_(new R
     setTabBar(cubuk_);
     setIconSize(QSize(RozetliSekmeCubugu::kSimge, RozetliSekmeCubugu::kSimge));
     setDocumentMode(false);
+}
+
+TsPageControl::Yerlesim TsPageControl::yerlesim() const
+{
+    const QStackedWidget* sayfalar = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return {size(),
+            cubuk_->sizeHint(),
+            cubuk_->minimumSizeHint(),
+            sayfalar ? sayfalar->sizeHint() : QSize(),
+            sayfalar ? sayfalar->minimumSizeHint() : QSize(),
+            cubuk_->tabRect(cubuk_->currentIndex()),
+            count(),
+            currentIndex(),
+            int(tabPosition())};
+}
+
+void TsPageControl::setTabText(int sira, const QString& baslik)
+{
+    cubuk_->setTabText(sira, baslik);
+}
+
+bool TsPageControl::event(QEvent* olay)
+{
+    // The tab bar asks for a new layout on every new caption (the counts change on each
+    // load); with its fixed tab size that layout comes out the same, and laying out anyway
+    // repaints the whole page area under the tabs. The tab bar repaints its captions itself.
+    if (olay->type() != QEvent::LayoutRequest) return QTabWidget::event(olay);
+    if (yerlesim() == sonYerlesim_) return true;
+    const bool sonuc = QTabWidget::event(olay);
+    sonYerlesim_ = yerlesim();
+    return sonuc;
 }
 
 } // namespace durnak::client

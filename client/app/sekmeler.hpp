@@ -5,6 +5,8 @@
 // 0 in parentheses at the top right, in orange.
 
 #include <QColor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTabBar>
 #include <QTabWidget>
@@ -52,9 +54,27 @@ class TsPageControl : public QTabWidget {
 public:
     explicit TsPageControl(QWidget* parent = nullptr);
     RozetliSekmeCubugu* sekmeCubugu() const { return cubuk_; }
+    // A new caption through the tab bar alone: QTabWidget's own lays the widget out again and
+    // repaints every page for it, although every tab has one fixed size.
+    void setTabText(int sira, const QString& baslik);
+
+protected:
+    bool event(QEvent* olay) override;
 
 private:
+    // What the tab widget's own layout depends on.
+    struct Yerlesim {
+        QSize boyut, cubukBoyu, cubukEnAz, sayfaBoyu, sayfaEnAz;
+        QRect seciliSekme;
+        int sekmeSayisi = -1;
+        int secili = -1;
+        int konum = -1;
+        bool operator==(const Yerlesim&) const = default;
+    };
+    Yerlesim yerlesim() const;
+
     RozetliSekmeCubugu* cubuk_;
+    Yerlesim sonYerlesim_;
 };
 
 } // namespace durnak::client
