@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionTab>
 
 namespace durnak::client {
@@ -109,18 +110,15 @@ TsPageControl::TsPageControl(QWidget* parent) : QTabWidget(parent), cubuk_(new R
     setDocumentMode(false);
 }
 
-TsPageControl::Yerlesim TsPageControl::yerlesim() const
+bool TsPageControl::yerlesimGuncel() const
 {
+    // The rectangles QTabWidget's own layout computes; the page control has no corner widgets.
     const QStackedWidget* sayfalar = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    return {size(),
-            cubuk_->sizeHint(),
-            cubuk_->minimumSizeHint(),
-            sayfalar ? sayfalar->sizeHint() : QSize(),
-            sayfalar ? sayfalar->minimumSizeHint() : QSize(),
-            cubuk_->tabRect(cubuk_->currentIndex()),
-            count(),
-            currentIndex(),
-            int(tabPosition())};
+    if (!sayfalar || !isVisible() || cornerWidget(Qt::TopLeftCorner) || cornerWidget(Qt::TopRightCorner)) return false;
+    QStyleOptionTabWidgetFrame secenek;
+    initStyleOption(&secenek);
+    return cubuk_->geometry() == style()->subElementRect(QStyle::SE_TabWidgetTabBar, &secenek, this) &&
+           sayfalar->geometry() == style()->subElementRect(QStyle::SE_TabWidgetTabContents, &secenek, this);
 }
 
 void TsPageControl::setTabText(int sira, const QString& baslik)
@@ -133,11 +131,10 @@ bool TsPageControl::event(QEvent* olay)
     // The tab bar asks for a new layout on every new caption (the counts change on each
     // load); with its fixed tab size that layout comes out the same, and laying out anyway
     // repaints the whole page area under the tabs. The tab bar repaints its captions itself.
-    if (olay->type() != QEvent::LayoutRequest) return QTabWidget::event(olay);
-    if (yerlesim() == sonYerlesim_) return true;
-    const bool sonuc = QTabWidget::event(olay);
-    sonYerlesim_ = yerlesim();
-    return sonuc;
+    if (olay->type() != QEvent::LayoutRequest || !yerlesimGuncel()) return QTabWidget::event(olay);
+    // What the layout would end with: the window learns of changed size hints.
+    updateGeometry();
+    return true;
 }
 
 } // namespace durnak::client

@@ -5,8 +5,6 @@
 // 0 in parentheses at the top right, in orange.
 
 #include <QColor>
-#include <QRect>
-#include <QSize>
 #include <QString>
 #include <QTabBar>
 #include <QTabWidget>
@@ -62,19 +60,10 @@ protected:
     bool event(QEvent* olay) override;
 
 private:
-    // What the tab widget's own layout depends on.
-    struct Yerlesim {
-        QSize boyut, cubukBoyu, cubukEnAz, sayfaBoyu, sayfaEnAz;
-        QRect seciliSekme;
-        int sekmeSayisi = -1;
-        int secili = -1;
-        int konum = -1;
-        bool operator==(const Yerlesim&) const = default;
-    };
-    Yerlesim yerlesim() const;
+    // Whether the tab bar and the pages already stand where a new layout would put them.
+    bool yerlesimGuncel() const;
 
     RozetliSekmeCubugu* cubuk_;
-    Yerlesim sonYerlesim_;
 };
 
 } // namespace durnak::client
