@@ -1,6 +1,9 @@
 #include "app/sekmeler.hpp"
 
+#include <QEvent>
 #include <QPainter>
+#include <QStackedWidget>
+#include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionTab>
 
 namespace durnak::client {
@@ -105,6 +108,33 @@ TsPageControl::TsPageControl(QWidget* parent) : QTabWidget(parent), cubuk_(new R
     setTabBar(cubuk_);
     setIconSize(QSize(RozetliSekmeCubugu::kSimge, RozetliSekmeCubugu::kSimge));
     setDocumentMode(false);
+}
+
+bool TsPageControl::yerlesimGuncel() const
+{
+    // The rectangles QTabWidget's own layout computes; the page control has no corner widgets.
+    const QStackedWidget* sayfalar = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!sayfalar || !isVisible() || cornerWidget(Qt::TopLeftCorner) || cornerWidget(Qt::TopRightCorner)) return false;
+    QStyleOptionTabWidgetFrame secenek;
+    initStyleOption(&secenek);
+    return cubuk_->geometry() == style()->subElementRect(QStyle::SE_TabWidgetTabBar, &secenek, this) &&
+           sayfalar->geometry() == style()->subElementRect(QStyle::SE_TabWidgetTabContents, &secenek, this);
+}
+
+void TsPageControl::setTabText(int sira, const QString& baslik)
+{
+    cubuk_->setTabText(sira, baslik);
+}
+
+bool TsPageControl::event(QEvent* olay)
+{
+    // The tab bar asks for a new layout on every new caption (the counts change on each
+    // load); with its fixed tab size that layout comes out the same, and laying out anyway
+    // repaints the whole page area under the tabs. The tab bar repaints its captions itself.
+    if (olay->type() != QEvent::LayoutRequest || !yerlesimGuncel()) return QTabWidget::event(olay);
+    // What the layout would end with: the window learns of changed size hints.
+    updateGeometry();
+    return true;
 }
 
 } // namespace durnak::client

@@ -52,8 +52,17 @@ class TsPageControl : public QTabWidget {
 public:
     explicit TsPageControl(QWidget* parent = nullptr);
     RozetliSekmeCubugu* sekmeCubugu() const { return cubuk_; }
+    // A new caption through the tab bar alone: QTabWidget's own lays the widget out again and
+    // repaints every page for it, although every tab has one fixed size.
+    void setTabText(int sira, const QString& baslik);
+
+protected:
+    bool event(QEvent* olay) override;
 
 private:
+    // Whether the tab bar and the pages already stand where a new layout would put them.
+    bool yerlesimGuncel() const;
+
     RozetliSekmeCubugu* cubuk_;
 };
 

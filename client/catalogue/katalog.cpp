@@ -52,7 +52,8 @@ constexpr int kGenisEkran = 1153;
 void sekmeBasligi(TForm1& form, QWidget* sekme, const QString& baslik)
 {
     const int sira = form.sPageControl1->indexOf(sekme);
-    if (sira >= 0) form.sPageControl1->setTabText(sira, baslik);
+    // The same count again (a search that hit the row limit) leaves the tab as it is.
+    if (sira >= 0 && form.sPageControl1->tabText(sira) != baslik) form.sPageControl1->setTabText(sira, baslik);
 }
 
 // Hands a row count from a background step to the main thread as the tab's badge caption.

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -27,6 +28,23 @@ int farkliPikseller(const QImage& a, const QImage& b, const QRect& alan)
             if (a.pixel(x, y) != b.pixel(x, y)) ++adet;
     return adet;
 }
+
+// Counts the paint events a widget receives.
+class BoyamaSayaci : public QObject {
+public:
+    explicit BoyamaSayaci(QWidget* izlenen) { izlenen->installEventFilter(this); }
+    int adet = 0;
+    QRect alan;
+
+    bool eventFilter(QObject* nesne, QEvent* olay) override
+    {
+        if (olay->type() == QEvent::Paint) {
+            ++adet;
+            alan |= static_cast<QPaintEvent*>(olay)->rect();
+        }
+        return QObject::eventFilter(nesne, olay);
+    }
+};
 
 QImage ciz(TsPageControl& sayfa)
 {
@@ -139,6 +157,38 @@ private slots:
         QVERIFY(renkliPikseller(cizilen, sayfa.sekmeCubugu()->tabRect(2), kRozetRengi) > 0);
         // The hidden tab takes no room.
         QVERIFY(sayfa.sekmeCubugu()->tabRect(2).left() < 2 * RozetliSekmeCubugu::kGenislik);
+    }
+
+    // A new count in a caption repaints the tab bar, not the pages under it; a change of the
+    // tab bar's size and a resize are still laid out.
+    void yeniBaslikSayfalariBoyamaz()
+    {
+        TsPageControl sayfa;
+        sayfa.addTab(new QWidget, "1=Bir");
+        sayfa.addTab(new QWidget, "2=İki");
+        sayfa.addTab(new QWidget, "3=Üç");
+        sayfa.resize(600, 300);
+        sayfa.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sayfa));
+        QTest::qWait(20);
+
+        RozetliSekmeCubugu* cubuk = sayfa.sekmeCubugu();
+        BoyamaSayaci boyanan(&sayfa), cubukBoyamasi(cubuk);
+        sayfa.setTabText(0, "500=Bir");
+        QTRY_VERIFY(cubukBoyamasi.adet > 0);
+        QTest::qWait(20);
+        QCOMPARE(sayfa.tabText(0), QString("500=Bir"));
+        QVERIFY2(boyanan.alan.bottom() < cubuk->geometry().bottom() + 5,
+                 qPrintable(QStringLiteral("boyanan %1 satır").arg(boyanan.alan.height())));
+
+        const QRect sayfaAlani = sayfa.widget(0)->geometry();
+        sayfa.setTabVisible(1, false);
+        QTRY_VERIFY(cubuk->width() < 3 * RozetliSekmeCubugu::kGenislik);
+        QVERIFY(cubuk->tabRect(2).left() < 2 * RozetliSekmeCubugu::kGenislik);
+        QCOMPARE(sayfa.widget(0)->geometry(), sayfaAlani);
+
+        sayfa.resize(700, 350);
+        QTRY_COMPARE(sayfa.widget(0)->size(), sayfaAlani.size() + QSize(100, 50));
     }
 };
 
