@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "ops/address_filter.hpp"
+#include "text.hpp"
 
 namespace durnak::server {
 namespace {
 
 std::string_view trim(std::string_view s)
 {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
+    return trimmed(s, " \t\r");
 }
 
 std::uint64_t parseNumber(std::string_view key, std::string_view text, std::uint64_t min, std::uint64_t max)

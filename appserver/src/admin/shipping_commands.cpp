@@ -60,17 +60,10 @@ const ChoiceList& listNamed(const std::string& word)
     throw std::runtime_error("mode, kind ya da firm olmalı: " + word);
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // A name as the radio buttons and the firm list show it: one line, not empty, within the width.
 std::string cleanName(const std::string& given)
 {
-    const std::string name(trimmed(given));
+    const std::string name(server::trimmed(given));
     if (name.empty()) throw std::runtime_error("--name boş olamaz");
     if (!server::web::isCleanUtf8(name, false)) throw std::runtime_error("--name tek satırlık düz metin olmalı");
     if (server::codePointCount(name) > kMaxName)
@@ -81,7 +74,7 @@ std::string cleanName(const std::string& given)
 // An empty warning clears it.
 std::string cleanWarning(const std::string& given)
 {
-    const std::string warning(trimmed(given));
+    const std::string warning(server::trimmed(given));
     if (!server::web::isCleanUtf8(warning, true)) throw std::runtime_error("--warning düz metin olmalı");
     if (server::codePointCount(warning) > kMaxWarning)
         throw std::runtime_error("--warning en çok " + std::to_string(kMaxWarning) + " karakter olabilir");

@@ -1,4 +1,5 @@
 #include "ops/address_filter.hpp"
+#include "text.hpp"
 
 #include <stdexcept>
 
@@ -9,12 +10,6 @@ namespace {
 
 namespace ip = boost::asio::ip;
 
-std::string_view trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 } // namespace
 
@@ -22,7 +17,7 @@ AddressFilter::AddressFilter(std::string_view list)
 {
     while (!list.empty()) {
         const auto comma = list.find(',');
-        const std::string entry(trim(list.substr(0, comma)));
+        const std::string entry(trimmed(list.substr(0, comma), " \t"));
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
         if (entry.empty()) continue;
         boost::system::error_code ec;

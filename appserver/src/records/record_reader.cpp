@@ -7,6 +7,7 @@
 #include <boost/json/parse.hpp>
 
 #include "records/text_encoding.hpp"
+#include "text.hpp"
 
 namespace durnak::server::records {
 
@@ -43,13 +44,6 @@ bool blank(std::string_view text)
     return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 // The header's separator: whichever of ";" "," and tab it holds most outside quotes.
 char separatorOf(std::string_view header)
 {
@@ -79,7 +73,7 @@ public:
         if (!fields(asUtf8(header), names)) throw RecordFileError("başlık satırında kapanmamış tırnak var");
         std::set<std::string> seen;
         for (auto& name : names) {
-            name = trimmed(name);
+            name = std::string(server::trimmed(name, " \t"));
             if (!name.empty() && !seen.insert(name).second)
                 throw RecordFileError("başlıkta aynı sütun iki kez var: " + name);
             columns_.push_back(name);

@@ -9,6 +9,7 @@
 #include "durnak/protocol/envelope.hpp"
 #include "durnak/protocol/error.hpp"
 #include "durnak/protocol/table.hpp"
+#include "text.hpp"
 
 namespace durnak::reference {
 namespace {
@@ -18,10 +19,7 @@ using protocol::MethodSpec;
 
 std::string_view trim(std::string_view s)
 {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
+    return server::trimmed(s, " \t\r");
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }

@@ -13,6 +13,7 @@
 #include "web/http_util.hpp"
 #include "web/metrics_page.hpp"
 #include "store/dialect.hpp"
+#include "text.hpp"
 
 namespace durnak::server::web {
 
@@ -44,14 +45,6 @@ std::string page(std::string_view title, std::string_view content)
     html += content;
     html += "\n</body></html>\n";
     return html;
-}
-
-std::string trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
 }
 
 bool isComputerId(std::string_view id)
@@ -149,7 +142,7 @@ std::vector<std::string> validate(RequestForm& form)
             value.clear();
             continue;
         }
-        value = trim(value);
+        value = std::string(trimmed(value));
         if (f.required && value.empty()) errors.push_back(std::string(f.label) + " boş olamaz.");
         else if (value.size() > f.maxBytes) errors.push_back(std::string(f.label) + " çok uzun.");
     }
@@ -248,7 +241,7 @@ WebResponse Site::picture(const std::string& query)
     if (!fields) return textResponse(400, "Geçersiz sorgu.");
     const auto it = fields->find("id");
     if (it == fields->end()) return textResponse(400, "id gerekli.");
-    const std::string id = trim(it->second);
+    const std::string id(trimmed(it->second));
     std::int32_t stokno = 0;
     const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), stokno);
     if (id.empty() || ec != std::errc() || end != id.data() + id.size() || stokno <= 0)
@@ -332,7 +325,7 @@ WebResponse Site::requestForm(const WebRequest& request, const std::string& quer
     const auto fields = parseQuery(query);
     if (!fields) return htmlResponse(400, page("Hata", "<p class=\"hata\">Geçersiz sorgu.</p>"));
     RequestForm form;
-    if (auto it = fields->find("id"); it != fields->end()) form.computerId = trim(it->second);
+    if (auto it = fields->find("id"); it != fields->end()) form.computerId = std::string(trimmed(it->second));
     if (!isComputerId(form.computerId))
         return htmlResponse(400, page("Hata", "<p class=\"hata\">Bilgisayar ID eksik veya geçersiz.</p>"));
     auto lease = store_.lease();
@@ -351,7 +344,7 @@ WebResponse Site::storeRequest(const WebRequest& request)
     if (!fields) return htmlResponse(400, page("Hata", "<p class=\"hata\">Form verisi bozuk.</p>"));
 
     RequestForm form;
-    if (auto it = fields->find("id"); it != fields->end()) form.computerId = trim(it->second);
+    if (auto it = fields->find("id"); it != fields->end()) form.computerId = std::string(trimmed(it->second));
     if (!isComputerId(form.computerId))
         return htmlResponse(400, page("Hata", "<p class=\"hata\">Bilgisayar ID eksik veya geçersiz.</p>"));
     for (const auto& f : kFields)
