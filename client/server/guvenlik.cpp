@@ -43,10 +43,15 @@ bool PinUyarMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar)
     return false;
 }
 
+bool PinleGuvenilirMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar)
+{
+    return !ayar.pinler.isEmpty() && PinUyarMi(zincir, ayar);
+}
+
 bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QList<QSslCertificate>& zincir,
                            const TGuvenlikAyari& ayar)
 {
-    if (ayar.pinler.isEmpty() || hatalar.isEmpty() || !PinUyarMi(zincir, ayar)) return false;
+    if (hatalar.isEmpty() || !PinleGuvenilirMi(zincir, ayar)) return false;
     for (const QSslError& hata : hatalar) {
         switch (hata.error()) {
         case QSslError::SelfSignedCertificate:

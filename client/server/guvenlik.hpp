@@ -48,6 +48,10 @@ QString PinHesapla(const QSslCertificate& sertifika);
 // True when the chain holds one of the pins (always true without pins).
 bool PinUyarMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar);
 
+// True when an issuer unknown to the trust store may be waived: the build names pins and the
+// chain holds one of them.
+bool PinleGuvenilirMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar);
+
 // True when the handshake may go on despite `hatalar`: only with pins, only when the chain
 // holds a pinned key, and only for errors that say the issuer is unknown to the store.
 bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QList<QSslCertificate>& zincir,

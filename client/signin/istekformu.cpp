@@ -37,8 +37,8 @@ Tformistekyeni::Tformistekyeni(QWidget* sahip) : QDialog(sahip)
     // The browser knows only the system's trust store; the pin waives an unknown issuer, as on
     // the connection, and nothing else (a wrong name or an expired certificate stays refused).
     connect(sitem->page(), &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError hata) {
-        if (hata.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && !guvenlik_.pinler.isEmpty() &&
-            PinUyarMi(hata.certificateChain(), guvenlik_))
+        if (hata.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+            PinleGuvenilirMi(hata.certificateChain(), guvenlik_))
             hata.acceptCertificate();
         else
             hata.rejectCertificate();
