@@ -33,6 +33,7 @@
 #include "durnak/grid/durnakgrid.hpp"
 #include "server/cagri.hpp"
 #include "server_process.hpp"
+#include "statistics.hpp"
 
 namespace {
 
@@ -50,11 +51,7 @@ const std::vector<QString> kSearches = {QStringLiteral("FREN DISKI"), QStringLit
                                         QStringLiteral("AMORTISOR"),  QStringLiteral("TRIGER SETI"),
                                         QStringLiteral("BUJI"),       QStringLiteral("RADYATOR")};
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using durnak::bench::median;
 
 // The echo's answer in place of StokAraGetir.
 durnak::protocol::Table echoCall(TServerMethods1Client& p)

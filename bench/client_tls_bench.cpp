@@ -31,6 +31,7 @@
 #include "server/cagri.hpp"
 #include "server/guvenlik.hpp"
 #include "server_process.hpp"
+#include "statistics.hpp"
 
 namespace {
 
@@ -93,12 +94,6 @@ bool cagir(TBaglanti& bagc, const Islem& islem, bool yeniBag)
     return yeni;
 }
 
-double medyan(std::vector<double> v)
-{
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // Calls in clear and over TLS take turns (which one goes first alternates), so that a machine
 // getting busier or quieter weighs on both alike; each call is timed on its own.
 void Karsilastir(benchmark::State& state, const Islem& islem, bool yeniBag)
@@ -121,8 +116,8 @@ void Karsilastir(benchmark::State& state, const Islem& islem, bool yeniBag)
         ++tur;
     }
     if (tur == 0) return;
-    const double duz = medyan(sureler[0]);
-    const double tls = medyan(sureler[1]);
+    const double duz = durnak::bench::median(sureler[0]);
+    const double tls = durnak::bench::median(sureler[1]);
     state.counters["clear_us"] = duz;
     state.counters["tls_us"] = tls;
     state.counters["ratio"] = tls / duz;

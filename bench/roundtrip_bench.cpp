@@ -36,6 +36,7 @@
 #include "signin/girisformu.hpp"
 #include "testkit/istemci.hpp"
 #include "testkit/modal.hpp"
+#include "statistics.hpp"
 
 namespace {
 
@@ -47,12 +48,7 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using durnak::bench::median;
 
 struct Figures {
     std::vector<double> signIn, search;
