@@ -19,8 +19,8 @@ TRIPLET=x86_64-w64-mingw32
 
 PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis osslsigncode qt6-translations-l10n
-          qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libsodium-dev libxlsxwriter-dev libboost-json-dev
-          googletest dpkg-dev cmake ninja-build pkg-config xvfb x11-apps imagemagick)
+          qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libsodium-dev libxlsxwriter-dev libboost-json1.81-dev
+          googletest dpkg-dev autoconf automake libtool cmake ninja-build pkg-config xvfb x11-apps imagemagick)
 
 log() { printf '== %s  %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
@@ -120,6 +120,8 @@ build_qtkeychain() {
 
 build_sodium() {
     local src; src=$(fetch_source libsodium-dev)
+    # Debian's source keeps no generated configure script.
+    [[ -x $src/configure ]] || (cd "$src" && autoreconf -fi >/dev/null)
     rm -rf "$KIT/build/sodium"; mkdir -p "$KIT/build/sodium"
     (cd "$KIT/build/sodium" &&
      CC="ccache $TRIPLET-gcc-posix" "$src/configure" --host=$TRIPLET --prefix="$PREFIX" \
@@ -144,7 +146,7 @@ build_googletest() {
 # Boost is used header-only on Windows (Boost.JSON compiled in from its src.hpp): the host's
 # headers, under a folder of their own so that no other host header is seen.
 build_boost() {
-    [[ -d /usr/include/boost/json ]] || { echo "Boost.JSON headers missing (libboost-json-dev)" >&2; exit 1; }
+    [[ -d /usr/include/boost/json ]] || { echo "Boost.JSON headers missing (libboost-json1.81-dev)" >&2; exit 1; }
     mkdir -p "$PREFIX/boost"
     ln -sfn /usr/include/boost "$PREFIX/boost/boost"
 }
