@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds, once, the kit the Windows client is cross-built with: Debian's MinGW-w64 compilers plus
-# Qt, QtKeychain, libsodium, libxlsxwriter and GoogleTest for Windows, each built from the source
-# package of the version Debian ships (so the Windows program uses the same Qt as the Linux one).
+# Qt, libsodium, libxlsxwriter and GoogleTest for Windows, each built from the source package of
+# the version Debian ships (so the Windows program uses the same Qt as the Linux one). Boost is
+# used header-only. (The Windows client keeps the password in the Credential Manager itself.)
 #
 #   scripts/windows/kit.sh [STEP...]     default: every step, in order
 #
 # The kit goes to DURNAK_WINDOWS_KIT (default ~/.cache/durnak-windows-kit), into a folder named
 # after the versions it holds; "current" points at the last complete one. Every step stamps its
 # completion there, so a rerun (or a run after a failure) goes on where it stopped, and two runs
-# never build the same step at once. Needs root for apt-get (it installs packages by name and adds
-# a deb-src entry derived from the machine's own Debian sources file).
+# never build the same step at once. Start it niced on a shared machine:
+#   nohup nice -n 10 bash scripts/windows/kit.sh > ~/.cache/durnak-windows-kit.log 2>&1 &
+# Needs root for apt-get (it installs packages by name and adds a deb-src entry derived from the
+# machine's own Debian sources file).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -92,11 +95,12 @@ fetch_source() {
 
 cmake_cross() {  # cmake_cross SOURCE BUILD [ARGS...]
     local src=$1 build=$2; shift 2
-    cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
+    # A build folder configured before goes on where it stopped (Ninja reruns CMake if needed).
+    [[ -f $build/build.ninja ]] || cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$PREFIX/mingw.cmake" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
         -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
-    nice -n 10 cmake --build "$build" -j"$JOBS"
+    cmake --build "$build" -j"$JOBS"
     cmake --install "$build"
 }
 
@@ -112,12 +116,6 @@ build_qtbase() {
         -DINPUT_openssl=no -DFEATURE_schannel=ON -DFEATURE_opengl=ON
 }
 
-build_qtkeychain() {
-    local src; src=$(fetch_source qtkeychain-qt6-dev)
-    cmake_cross "$src" "$KIT/build/qtkeychain" -DQT_HOST_PATH=/usr -DBUILD_WITH_QT6=ON \
-        -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DBUILD_SHARED_LIBS=ON
-}
-
 build_sodium() {
     local src; src=$(fetch_source libsodium-dev)
     # Debian's source keeps no generated configure script.
@@ -126,7 +124,7 @@ build_sodium() {
     (cd "$KIT/build/sodium" &&
      CC="ccache $TRIPLET-gcc-posix" "$src/configure" --host=$TRIPLET --prefix="$PREFIX" \
         --enable-shared --disable-static --disable-dependency-tracking >/dev/null &&
-     nice -n 10 make -j"$JOBS" >/dev/null && make install >/dev/null)
+     make -j"$JOBS" >/dev/null && make install >/dev/null)
 }
 
 build_xlsxwriter() {
@@ -164,7 +162,7 @@ main() {
     log "kit: $PREFIX"
 
     local steps=("$@"); steps=("${steps[@]/--no-packages}")
-    local all=(qtbase boost sodium xlsxwriter googletest qtkeychain)
+    local all=(qtbase boost sodium xlsxwriter googletest)
     local wanted=()
     for s in "${steps[@]}"; do [[ -n $s ]] && wanted+=("$s"); done
     ((${#wanted[@]})) || wanted=("${all[@]}")
