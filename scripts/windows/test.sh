@@ -164,8 +164,9 @@ sign_in() {
     local w
     w=$(timeout 120 xdotool search --sync --onlyvisible --name '^Giriş$' | head -1) || fail "no sign-in window"
     sleep 2
-    xdotool windowactivate --sync "$w" 2>/dev/null || true
-    xdotool key --window "$w" Return
+    # Keys through XTEST to the active window: Wine ignores keys sent to a window directly.
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key Return
 }
 wait_for() {  # wait_for SECONDS COMMAND...
     local limit=$1; shift
@@ -218,7 +219,8 @@ EOF
     sign_in
     local box
     box=$(timeout 120 xdotool search --sync --onlyvisible --name '^Hata$' | head -1) || fail "no refusal shown"
-    xdotool key --window "$box" Return
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
     wait_for 60 bash -c '! pgrep -f "durnak-b2b\.exe" >/dev/null' || fail "the program did not end after the refusal"
     cmp -s "$INSTALLED/durnak-b2b.exe" "$WORK/durnak-b2b-3.exe" || fail "a tampered setup changed the program"
     [[ ! -e $WIN_HOME/AppData/Local/DurnakOtoSetup.exe ]] || fail "the tampered setup was kept under its name"
