@@ -132,6 +132,12 @@ build_xlsxwriter() {
     local minizip=ON
     # Upstream's own minizip where the source still has it; otherwise the one of MinGW's zlib.
     [[ -d $src/third_party/minizip ]] && minizip=OFF
+    # Under MinGW the library opens files by their bytes in the ANSI code page, so a workbook
+    # path with Turkish letters (UTF-8) comes out garbled: it takes the wide-character path it
+    # has for Windows instead (the file and the zip writer's own Windows I/O).
+    sed -i '/^#ifdef __MINGW32__$/,/^#endif$/{/^#ifdef __MINGW32__$/d;/^#undef _WIN32$/d;/^#endif$/d}' \
+        "$src/src/utility.c" "$src/src/packager.c"
+    sed -i '/third_party\/minizip\/ioapi.c third_party\/minizip\/zip.c/{n;s/if(MSVC)/if(WIN32)/}' "$src/CMakeLists.txt"
     cmake_cross "$src" "$KIT/build/xlsxwriter" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=$minizip \
         -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
 }
