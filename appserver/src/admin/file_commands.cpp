@@ -1,4 +1,4 @@
-#include "admin/file_commands.hpp"
+// The dealer's data as files, for an accounting program that cannot use the HTTP API.
 
 #include <fstream>
 #include <iostream>
@@ -6,15 +6,14 @@
 
 #include <soci/soci.h>
 
-#include "admin/arguments.hpp"
+#include "admin/command.hpp"
+#include "admin/csv_import.hpp"
 #include "admin/order_export.hpp"
 #include "admin/progress_report.hpp"
 #include "domain/stock_notices.hpp"
 #include "erp/erp_import.hpp"
-#include "methods/domain_support.hpp"
 #include "records/record_reader.hpp"
-#include "store/migrations.hpp"
-#include "store/store.hpp"
+#include "store/rows.hpp"
 
 namespace durnak::admin {
 
@@ -22,10 +21,11 @@ namespace {
 
 using server::records::FileFormat;
 
-constexpr const char* kUsage =
+constexpr const char* kExportUsage =
     "  export orders [--after İMLEÇ] [--format csv|ndjson|xlsx] [--out DOSYA]\n"
     "                                        imleçten sonraki siparişleri dosyaya yazar (API'deki sipariş\n"
-    "                                        akışının aynısı); sonraki imleç sonda yazılır\n"
+    "                                        akışının aynısı); sonraki imleç sonda yazılır\n";
+constexpr const char* kImportUsage =
     "  import stock|customers|invoices|collections|movements DOSYA [--dry-run]\n"
     "                                        CSV (; ya da , ayraçlı, UTF-8 ya da Windows-1254), NDJSON ya da\n"
     "                                        .xlsx dosyasını satır satır saklar; hatalı satırları listeler\n"
@@ -51,9 +51,11 @@ void count(ImportTally& tally, const server::erp::LineResult& result)
     tally.available += result.becameAvailable;
 }
 
-int importCommand(soci::session& sql, const std::map<std::string, std::string>& options,
-                  const std::vector<std::string>& positional)
+int importCommand(const Invocation& call)
 {
+    soci::session& sql = call.sql();
+    const auto& options = call.args.options;
+    const auto& positional = call.args.positional;
     const auto kind = positional.size() == 2 ? server::erp::recordKindNamed(positional[0]) : std::nullopt;
     if (!kind) throw std::runtime_error("import stock|customers|invoices|collections|movements DOSYA [--dry-run]");
     const bool dryRun = options.count("dry-run") > 0;
@@ -106,6 +108,20 @@ int importCommand(soci::session& sql, const std::map<std::string, std::string>& 
     return tally.refused ? kSomeRefused : 0;
 }
 
+// The catalogue in the dealer's old CSV layout, all or nothing.
+int importCatalogue(const Invocation& call)
+{
+    const auto& words = call.args.positional;
+    if (words.size() != 1) throw std::runtime_error("import-csv DOSYA");
+    std::ifstream in(words[0], std::ios::binary);
+    if (!in) throw std::runtime_error("dosya açılamadı: " + words[0]);
+    const auto r = importCatalogueCsv(call.sql(), in);
+    std::cout << r.inserted << " eklendi, " << r.updated << " güncellendi";
+    if (r.noticesDue > 0) std::cout << ", " << r.noticesDue << " \"Gelince Haber Ver\" isteği bildirilecek";
+    std::cout << "\n";
+    return 0;
+}
+
 FileFormat formatNamed(const std::string& name)
 {
     if (name == "csv") return FileFormat::Csv;
@@ -114,9 +130,11 @@ FileFormat formatNamed(const std::string& name)
     throw std::runtime_error("--format csv, ndjson ya da xlsx olmalı: " + name);
 }
 
-int exportCommand(soci::session& sql, const std::map<std::string, std::string>& options,
-                  const std::vector<std::string>& positional)
+int exportCommand(const Invocation& call)
 {
+    soci::session& sql = call.sql();
+    const auto& options = call.args.options;
+    const auto& positional = call.args.positional;
     if (positional.size() != 1 || positional[0] != "orders")
         throw std::runtime_error("export orders [--after İMLEÇ] [--format csv|ndjson|xlsx] [--out DOSYA]");
     const std::string afterText = option(options, "after");
@@ -143,20 +161,20 @@ int exportCommand(soci::session& sql, const std::map<std::string, std::string>& 
 
 } // namespace
 
-const char* fileCommandsUsage() { return kUsage; }
-
-int runFileCommand(const std::string& dbPath, const std::string& command,
-                   const std::map<std::string, std::string>& options, const std::vector<std::string>& positional)
+Commands fileCommands()
 {
-    if (command != "export" && command != "import") return -1;
-    server::Store store({dbPath, 1});
-    soci::session sql(store.pool());
-    server::applyMigrations(sql, server::schemaMigrations());
-    try {
-        return command == "export" ? exportCommand(sql, options, positional) : importCommand(sql, options, positional);
-    } catch (const server::records::RecordFileError& e) {
-        throw std::runtime_error(e.what());
-    }
+    return {
+        {.name = "import-csv",
+         .usage = "  import-csv DOSYA                      stok kartlarını KOD'a göre ekler / günceller\n",
+         .run = importCatalogue},
+        {.name = "export",
+         .usage = kExportUsage,
+         .run = exportCommand},
+        {.name = "import",
+         .usage = kImportUsage,
+         .run = importCommand,
+         .flags = {"dry-run"}},
+    };
 }
 
 } // namespace durnak::admin
