@@ -22,6 +22,7 @@
 #include "admin/web_commands.hpp"
 #include "durnak/workstation/computer_id.hpp"
 #include "auth/authenticator.hpp"
+#include "domain/amount_text.hpp"
 #include "domain/passwords.hpp"
 #include "domain/pricing.hpp"
 #include "durnak/protocol/pricing.hpp"
@@ -49,12 +50,14 @@ constexpr const char* kUsage = R"(durnak-admin --db PATH <komut> [seçenekler]
   add-customer --carino C --code K --name AD [--disc 10,5,0,0] [--rep R] [--city S]
   set-discounts --carino C --disc 10,5,0,0
   set-credit --carino C --limit TUTAR|yok [--policy uyar|reddet]
-                                        kredi limiti (KDV dahil TL) ve aşan siparişte ne olacağı
+                                        kredi limiti (KDV dahil TL, 10.000,50 gibi) ve aşan siparişte
+                                        ne olacağı
   add-rep --id R --name AD [--email E] [--phone T]
   set-marquee METİN                     kayan yazıyı ayarlar
   set-banner --slot 1..3 DOSYA          banner resmini ayarlar
   add-screen --kind duyuru|reklam --title BAŞLIK --picture DOSYA [--target ARAMA]
-  import-csv DOSYA                      stok kartlarını KOD'a göre ekler / günceller
+  import-csv DOSYA [--confirm]          stok kartlarını KOD'a göre ekler / günceller (tutarlar 1.234,50
+                                        gibi; sınırdan çok değişen fiyat için --confirm)
   backup DOSYA                          çalışan veritabanının tutarlı bir kopyasını alır (SQLite)
   restore DOSYA                         denetlenen bir yedeği geri yükler (önce sunucuyu durdurun)
   status [--url http://127.0.0.1:8080] [--cacert DOSYA]
@@ -170,11 +173,12 @@ void setCredit(soci::session& sql, const Args& args)
     double limit = 0;
     soci::indicator limitInd = soci::i_null;
     if (limitText != "yok") {
-        std::string t = limitText;
-        if (t.find('.') == std::string::npos) std::replace(t.begin(), t.end(), ',', '.');
-        char* end = nullptr;
-        limit = std::strtod(t.c_str(), &end);
-        if (end == t.c_str() || *end != '\0' || !std::isfinite(limit) || limit < 0 || limit > 1e12)
+        // The form the tool prints ("10.000,50"), read as the importers read amounts.
+        const auto reading = server::domain::readAmount(limitText, {});
+        if (reading.verdict != server::domain::AmountReading::Read)
+            throw std::runtime_error(server::domain::amountRefusal(reading, "--limit için verilen", limitText));
+        limit = reading.value;
+        if (limit < 0 || limit > 1e12)
             throw std::runtime_error("--limit 0 veya daha büyük bir tutar ya da yok olmalı: " + limitText);
         limit = protocol::roundMoney(limit);
         limitInd = soci::i_ok;
@@ -306,7 +310,7 @@ int run(const std::string& dbPath, const Args& args)
         if (args.positional.size() != 1) throw std::runtime_error("import-csv DOSYA");
         std::ifstream in(args.positional[0], std::ios::binary);
         if (!in) throw std::runtime_error("dosya açılamadı: " + args.positional[0]);
-        const auto r = admin::importCatalogueCsv(sql, in);
+        const auto r = admin::importCatalogueCsv(sql, in, args.has("confirm"));
         std::cout << r.inserted << " eklendi, " << r.updated << " güncellendi";
         if (r.noticesDue > 0) std::cout << ", " << r.noticesDue << " \"Gelince Haber Ver\" isteği bildirilecek";
         std::cout << "\n";
@@ -348,7 +352,7 @@ int main(int argc, char* argv[])
             const std::string name = a.substr(2);
             // Flags without a value: the next word is another option or absent.
             if (name == "this-machine" || name == "no-pictures" || name == "clear" || name == "new-secret" ||
-                name == "dry-run" || i + 1 >= argc) args.options[name] = "1";
+                name == "dry-run" || name == "confirm" || i + 1 >= argc) args.options[name] = "1";
             else args.options[name] = argv[++i];
         } else if (args.command.empty()) {
             args.command = a;
