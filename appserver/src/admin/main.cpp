@@ -12,6 +12,7 @@
 
 #include <soci/soci.h>
 
+#include "admin/account_input.hpp"
 #include "admin/api_key_commands.hpp"
 #include "admin/csv_import.hpp"
 #include "admin/file_commands.hpp"
@@ -42,6 +43,7 @@ constexpr const char* kUsage = R"(durnak-admin --db PATH <komut> [seçenekler]
   seed [--items N] [--no-pictures]      demo verisi (varsayılan 20000 stok, her 4 stoktan birine resim)
   users                                 kullanıcıları ve bağlı bilgisayarları listeler
   add-user --username U --password P --type 1..4 [--carino C] [--rep R] [--email E]
+                                        ad ve şifre giriş penceresindeki gibi büyük harfle saklanır
   set-password --username U --password P  şifreyi değiştirir, kullanıcının açık oturumlarını kapatır
   bind-workstation --user U (--computer-id ID | --this-machine)
   unbind-workstation --computer-id ID
@@ -125,11 +127,10 @@ std::string readBinary(const std::string& path)
 
 int userId(soci::session& sql, const std::string& username)
 {
-    int id = 0;
     // The sign-in types user names in capitals; the admin may type them either way.
-    sql << "SELECT id FROM users WHERE upper(username) = upper(:u)", soci::into(id), soci::use(username);
-    if (!sql.got_data()) throw std::runtime_error("kullanıcı yok: " + username);
-    return id;
+    const auto id = admin::findUser(sql, username);
+    if (!id) throw std::runtime_error("kullanıcı yok: " + username);
+    return *id;
 }
 
 void listUsers(soci::session& sql)
@@ -222,7 +223,10 @@ int run(const std::string& dbPath, const Args& args)
     } else if (c == "users") {
         listUsers(sql);
     } else if (c == "add-user") {
-        std::string username = args.need("username"), hash = server::domain::hashPassword(args.need("password"));
+        std::string username = admin::accountName(args.need("username"), std::cout);
+        const std::string password = admin::accountPassword(args.need("password"), std::cout);
+        if (admin::findUser(sql, username)) throw std::runtime_error("bu kullanıcı adı zaten var: " + username);
+        std::string hash = server::domain::hashPassword(password);
         std::string email = args.get("email");
         int type = toInt(args.need("type"), "--type");
         if (type < 1 || type > 4) throw std::runtime_error("--type 1..4 olmalı");
@@ -233,14 +237,16 @@ int run(const std::string& dbPath, const Args& args)
                " VALUES (:u, :h, :t, :c, :r, :e)",
             soci::use(username), soci::use(hash), soci::use(type), soci::use(carino, ci), soci::use(rep, ri),
             soci::use(email);
-        std::cout << "kullanıcı eklendi: " << username << "\n";
+        std::cout << "kullanıcı eklendi: " << username << " (girişte kullanıcı adı " << username << ", şifre "
+                  << password << ")\n";
     } else if (c == "set-password") {
         const int id = userId(sql, args.need("username"));
-        std::string hash = server::domain::hashPassword(args.need("password"));
+        const std::string password = admin::accountPassword(args.need("password"), std::cout);
+        std::string hash = server::domain::hashPassword(password);
         sql << "UPDATE users SET password_hash = :h WHERE id = :i", soci::use(hash), soci::use(id);
         // Whoever signed in with the old password is out.
         const int ended = server::auth::Authenticator::endUserSessions(sql, id);
-        std::cout << "şifre değiştirildi; kapatılan oturum: " << ended << "\n";
+        std::cout << "şifre değiştirildi (girişte " << password << "); kapatılan oturum: " << ended << "\n";
     } else if (c == "bind-workstation") {
         const int id = userId(sql, args.need("user"));
         std::string computerId = args.has("this-machine") ? workstation::computerId() : args.need("computer-id");
