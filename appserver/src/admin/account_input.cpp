@@ -2,11 +2,7 @@
 
 #include <stdexcept>
 
-#include <soci/soci.h>
-
-#include "domain/passwords.hpp"
 #include "durnak/protocol/credentials.hpp"
-#include "methods/domain_support.hpp"
 
 namespace durnak::admin {
 
@@ -28,15 +24,6 @@ std::string accountPassword(const std::string& given, std::ostream& notes)
         notes << "şifre büyük harfle saklanır (giriş penceresi yalnızca büyük harf yazar); kullanıcı girişte "
               << password << " yazacak\n";
     return password;
-}
-
-std::optional<int> findUser(soci::session& sql, const std::string& name)
-{
-    soci::rowset<soci::row> rows = sql.prepare << "SELECT id, username FROM users ORDER BY id";
-    for (const auto& row : rows)
-        if (server::domain::sameUserName(server::db::text(row, 1), name))
-            return static_cast<int>(server::db::integer(row, 0));
-    return std::nullopt;
 }
 
 } // namespace durnak::admin

@@ -4,13 +4,8 @@
 // types (protocol/credentials.hpp): what was changed is said, what cannot be typed there is
 // refused, so every account made here can sign in from the desktop program.
 
-#include <optional>
 #include <ostream>
 #include <string>
-
-namespace soci {
-class session;
-}
 
 namespace durnak::admin {
 
@@ -18,8 +13,5 @@ namespace durnak::admin {
 // reason when no user could type it.
 std::string accountName(const std::string& given, std::ostream& notes);
 std::string accountPassword(const std::string& given, std::ostream& notes);
-
-// The user stored under `name` in any case or İ/I, if there is one.
-std::optional<int> findUser(soci::session& sql, const std::string& name);
 
 } // namespace durnak::admin

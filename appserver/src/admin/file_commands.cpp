@@ -1,4 +1,4 @@
-#include "admin/file_commands.hpp"
+// The dealer's data as files, for an accounting program that cannot use the HTTP API.
 
 #include <fstream>
 #include <iostream>
@@ -6,17 +6,16 @@
 
 #include <soci/soci.h>
 
-#include "admin/arguments.hpp"
+#include "admin/command.hpp"
+#include "admin/csv_import.hpp"
 #include "admin/order_export.hpp"
 #include "admin/progress_report.hpp"
 #include "domain/amount_text.hpp"
 #include "domain/stock_notices.hpp"
 #include "erp/erp_import.hpp"
 #include "erp/record_values.hpp"
-#include "methods/domain_support.hpp"
 #include "records/record_reader.hpp"
-#include "store/migrations.hpp"
-#include "store/store.hpp"
+#include "store/rows.hpp"
 
 namespace durnak::admin {
 
@@ -24,17 +23,19 @@ namespace {
 
 using server::records::FileFormat;
 
-constexpr const char* kUsage =
+constexpr const char* kExportUsage =
     "  export orders [--after İMLEÇ] [--format csv|ndjson|xlsx] [--out DOSYA]\n"
     "                                        imleçten sonraki siparişleri dosyaya yazar (API'deki sipariş\n"
-    "                                        akışının aynısı); sonraki imleç sonda yazılır\n"
+    "                                        akışının aynısı); sonraki imleç sonda yazılır\n";
+constexpr const char* kImportUsage =
     "  import stock|customers|invoices|collections|movements DOSYA [--dry-run] [--confirm]\n"
     "                                        CSV (; ya da , ayraçlı, UTF-8 ya da Windows-1254), NDJSON ya da\n"
     "                                        .xlsx dosyasını satır satır saklar; hatalı satırları listeler\n"
     "                                        (çıkış kodu 3); --dry-run yalnızca denetler, hiçbir şey saklamaz;\n"
     "                                        tutarlar Türkçe yazılır (1.234,50); sınırdan çok değişen fiyatlar\n"
-    "                                        bekletilir, --confirm onları da saklar\n"
-    "  set-price-jump KAT|yok                 bir fiyat bu kattan çok değişirse içe aktarma onay ister\n"
+    "                                        bekletilir, --confirm onları da saklar\n";
+constexpr const char* kPriceJumpUsage =
+    "  set-price-jump KAT|yok                bir fiyat bu kattan çok değişirse içe aktarma onay ister\n"
     "                                        (varsayılan 5; yok: her değişiklik alınır)\n";
 
 // Lines stored in one transaction: a run cut off keeps every whole batch before it, and the
@@ -67,9 +68,11 @@ server::erp::AmountColumns amountColumnsOf(const std::string& file)
     return columns;
 }
 
-int importCommand(soci::session& sql, const std::map<std::string, std::string>& options,
-                  const std::vector<std::string>& positional)
+int importCommand(const Invocation& call)
 {
+    soci::session& sql = call.sql();
+    const auto& options = call.args.options;
+    const auto& positional = call.args.positional;
     const auto kind = positional.size() == 2 ? server::erp::recordKindNamed(positional[0]) : std::nullopt;
     if (!kind) throw std::runtime_error("import stock|customers|invoices|collections|movements DOSYA [--dry-run]");
     const bool dryRun = options.count("dry-run") > 0;
@@ -133,6 +136,20 @@ int importCommand(soci::session& sql, const std::map<std::string, std::string>& 
     return tally.refused || tally.held ? kSomeRefused : 0;
 }
 
+// The catalogue in the dealer's old CSV layout, all or nothing.
+int importCatalogue(const Invocation& call)
+{
+    const auto& words = call.args.positional;
+    if (words.size() != 1) throw std::runtime_error("import-csv DOSYA");
+    std::ifstream in(words[0], std::ios::binary);
+    if (!in) throw std::runtime_error("dosya açılamadı: " + words[0]);
+    const auto r = importCatalogueCsv(call.sql(), in, call.args.options.count("confirm") > 0);
+    std::cout << r.inserted << " eklendi, " << r.updated << " güncellendi";
+    if (r.noticesDue > 0) std::cout << ", " << r.noticesDue << " \"Gelince Haber Ver\" isteği bildirilecek";
+    std::cout << "\n";
+    return 0;
+}
+
 FileFormat formatNamed(const std::string& name)
 {
     if (name == "csv") return FileFormat::Csv;
@@ -141,9 +158,11 @@ FileFormat formatNamed(const std::string& name)
     throw std::runtime_error("--format csv, ndjson ya da xlsx olmalı: " + name);
 }
 
-int exportCommand(soci::session& sql, const std::map<std::string, std::string>& options,
-                  const std::vector<std::string>& positional)
+int exportCommand(const Invocation& call)
 {
+    soci::session& sql = call.sql();
+    const auto& options = call.args.options;
+    const auto& positional = call.args.positional;
     if (positional.size() != 1 || positional[0] != "orders")
         throw std::runtime_error("export orders [--after İMLEÇ] [--format csv|ndjson|xlsx] [--out DOSYA]");
     const std::string afterText = option(options, "after");
@@ -168,8 +187,9 @@ int exportCommand(soci::session& sql, const std::map<std::string, std::string>& 
     return 0;
 }
 
-int priceJumpCommand(soci::session& sql, const std::vector<std::string>& positional)
+int priceJumpCommand(const Invocation& call)
 {
+    const auto& positional = call.args.positional;
     if (positional.size() != 1) throw std::runtime_error("set-price-jump KAT|yok");
     double factor = 0;
     if (positional[0] != "yok") {
@@ -178,7 +198,7 @@ int priceJumpCommand(soci::session& sql, const std::vector<std::string>& positio
             throw std::runtime_error("kat 1'den büyük, en çok 1000 bir sayı ya da yok olmalı: " + positional[0]);
         factor = read->value;
     }
-    server::erp::storePriceJumpFactor(sql, factor);
+    server::erp::storePriceJumpFactor(call.sql(), factor);
     if (factor == 0)
         std::cout << "fiyat sıçraması denetimi kapalı: içe aktarılan her fiyat değişikliği saklanır\n";
     else
@@ -190,21 +210,25 @@ int priceJumpCommand(soci::session& sql, const std::vector<std::string>& positio
 
 } // namespace
 
-const char* fileCommandsUsage() { return kUsage; }
-
-int runFileCommand(const std::string& dbPath, const std::string& command,
-                   const std::map<std::string, std::string>& options, const std::vector<std::string>& positional)
+Commands fileCommands()
 {
-    if (command != "export" && command != "import" && command != "set-price-jump") return -1;
-    server::Store store({dbPath, 1});
-    soci::session sql(store.pool());
-    server::applyMigrations(sql, server::schemaMigrations());
-    try {
-        if (command == "set-price-jump") return priceJumpCommand(sql, positional);
-        return command == "export" ? exportCommand(sql, options, positional) : importCommand(sql, options, positional);
-    } catch (const server::records::RecordFileError& e) {
-        throw std::runtime_error(e.what());
-    }
+    return {
+        {.name = "import-csv",
+         .usage = "  import-csv DOSYA [--confirm]          stok kartlarını KOD'a göre ekler / günceller (tutarlar 1.234,50\n"
+                  "                                        gibi; sınırdan çok değişen fiyat için --confirm)\n",
+         .run = importCatalogue,
+         .flags = {"confirm"}},
+        {.name = "export",
+         .usage = kExportUsage,
+         .run = exportCommand},
+        {.name = "import",
+         .usage = kImportUsage,
+         .run = importCommand,
+         .flags = {"dry-run", "confirm"}},
+        {.name = "set-price-jump",
+         .usage = kPriceJumpUsage,
+         .run = priceJumpCommand},
+    };
 }
 
 } // namespace durnak::admin
