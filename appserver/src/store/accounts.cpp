@@ -2,6 +2,7 @@
 
 #include <soci/soci.h>
 
+#include "domain/passwords.hpp"
 #include "store/dialect.hpp"
 #include "store/rows.hpp"
 #include "store/store.hpp"
@@ -23,10 +24,11 @@ std::int64_t addUser(soci::session& sql, const NewUser& user)
 
 std::optional<std::int64_t> userIdNamed(soci::session& sql, const std::string& username)
 {
-    long long id = 0;
-    sql << "SELECT id FROM users WHERE upper(username) = upper(:u)", soci::into(id), soci::use(username);
-    if (!sql.got_data()) return std::nullopt;
-    return id;
+    // In the sign-in form (capitals, İ/I alike): SQL's upper() knows no Turkish letters.
+    soci::rowset<soci::row> rows = sql.prepare << "SELECT id, username FROM users ORDER BY id";
+    for (const auto& row : rows)
+        if (domain::sameUserName(db::text(row, 1), username)) return db::integer(row, 0);
+    return std::nullopt;
 }
 
 void setPasswordHash(soci::session& sql, std::int64_t userId, const std::string& hash)
