@@ -445,23 +445,8 @@ void TForm1::altSeritleriKur()
 {
     Panel3 = panel(QStringLiteral("Panel3"), 27, centralWidget());
     auto* aciklama = new QHBoxLayout(Panel3);
-    aciklama->setContentsMargins(6, 0, 6, 0);
-    aciklama->setSpacing(2);
-    aciklama->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), Panel3));
-    // Legend order: mevcut, telefon, yolda, tedarik, özel sipariş, yok.
-    const std::pair<int, QString> durumlar[] = {
-        {1, QStringLiteral(" Stok mevcut  ")},   {2, QStringLiteral(" Telefon Açınız  ")},
-        {3, QStringLiteral(" Yolda  ")},         {5, QStringLiteral(" Tedarik Sürecinde ")},
-        {4, QStringLiteral(" Özel Sipariş  ")}, {0, QStringLiteral(" Yok  ")},
-    };
-    for (const auto& [durum, metin] : durumlar) {
-        auto* simge = new QLabel(Panel3);
-        simge->setPixmap(DurumSimgesi(durum, 22));
-        simge->setObjectName(QStringLiteral("durumsimge%1").arg(durum));
-        aciklama->addWidget(simge);
-        aciklama->addWidget(new QLabel(metin, Panel3));
-    }
-    aciklama->addStretch(1);
+    aciklama->setContentsMargins(0, 0, 0, 0);
+    aciklama->addWidget(DurumLejanti(Panel3));
 
     Panel5 = panel(QStringLiteral("Panel5"), 40, centralWidget());
     // The bottom banner scrolls above the text; invisible and 0 high until one is loaded.
