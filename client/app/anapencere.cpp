@@ -25,6 +25,7 @@
 
 #include "durnak/grid/durnakgrid.hpp"
 #include "app/dagitim.hpp"
+#include "app/gorunum.hpp"
 #include "app/geribildirim.hpp"
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
@@ -369,7 +370,7 @@ QWidget* TForm1::sepetSekmesiniKur()
     uyari.setPixelSize(16);
     uyari.setBold(true);
     lbluyarbakiye->setFont(uyari);
-    lbluyarbakiye->setStyleSheet(QStringLiteral("color: #ff4d4d;"));
+    lbluyarbakiye->setStyleSheet(QStringLiteral("color: %1;").arg(renk::kotuYazi.name()));
     secDuzeni->addWidget(Button4);
     secDuzeni->addWidget(Button5);
     secDuzeni->addWidget(lbluyarbakiye, 1);
