@@ -2,10 +2,13 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +31,24 @@ std::string runAdmin(const std::string& db, const std::string& arguments)
     const int status = ::pclose(pipe);
     if (status != 0) throw std::runtime_error("durnak-admin " + arguments + " failed:\n" + output);
     return output;
+}
+
+AdminOutcome runAdminLine(const std::string& words)
+{
+    const fs::path errFile = fs::temp_directory_path() / ("durnak-admin-err-" + std::to_string(::getpid()));
+    const std::string command = "'" + adminBinaryPath() + "' " + words + " 2>'" + errFile.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot start durnak-admin");
+    AdminOutcome outcome;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile, std::ios::binary);
+    outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+    std::error_code ignored;
+    fs::remove(errFile, ignored);
+    return outcome;
 }
 
 namespace {

@@ -36,6 +36,15 @@ void executeSql(const std::string& db, const std::string& sql);
 // Runs durnak-admin with the given arguments on a database; throws with its output on failure.
 std::string runAdmin(const std::string& db, const std::string& arguments);
 
+// How a run of durnak-admin ended: its exit code and what it wrote to each stream.
+struct AdminOutcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+// Runs durnak-admin with the words as the shell splits them, no --db added; for tests of the
+// tool's own command line.
+AdminOutcome runAdminLine(const std::string& words);
+
 // A fresh copy of the seeded demo database (400 items, pictures) in a temporary folder, or
 // on PostgreSQL a new database made from a seeded template.
 std::string seededDatabaseCopy();

@@ -1,4 +1,4 @@
-#include "admin/api_key_commands.hpp"
+// Keys of the dealer's business systems for the HTTP API, and where their orders are sent.
 
 #include <iostream>
 #include <optional>
@@ -6,11 +6,9 @@
 
 #include <soci/soci.h>
 
-#include "admin/arguments.hpp"
+#include "admin/command.hpp"
 #include "api/api_keys.hpp"
 #include "api/webhooks.hpp"
-#include "store/migrations.hpp"
-#include "store/store.hpp"
 
 namespace durnak::admin {
 
@@ -30,62 +28,58 @@ void printSecret(const std::optional<std::string>& secret)
         std::cout << "webhook imza anahtarı; yalnızca şimdi gösterilir, alıcıda saklayın:\n" << *secret << "\n";
 }
 
-} // namespace
-
-const char* apiKeyCommandsUsage() { return kUsage; }
-
-int runApiKeyCommand(const std::string& dbPath, const std::string& command,
-                     const std::map<std::string, std::string>& options, const std::vector<std::string>& positional)
+int apiKey(const Invocation& call)
 {
-    if (command != "api-key") return -1;
+    const auto& options = call.args.options;
+    const auto& positional = call.args.positional;
     if (positional.empty()) throw std::runtime_error("api-key create|list|revoke");
     const std::string& action = positional[0];
+    soci::session& sql = call.sql();
 
-    server::Store store({dbPath, 1});
-    soci::session sql(store.pool());
-    server::applyMigrations(sql, server::schemaMigrations());
-
-    try {
-        if (action == "create" && positional.size() == 1) {
-            const auto made =
-                server::api::createKey(sql, option(options, "name"), server::api::parseScopes(option(options, "scope")));
-            std::cout << "anahtar #" << made.id << " oluşturuldu; yalnızca şimdi gösterilir, saklayın:\n"
-                      << made.key << "\n";
-            if (options.count("webhook")) printSecret(server::api::setWebhook(sql, made.id, option(options, "webhook"), false));
-            return 0;
-        }
-        if (action == "list" && positional.size() == 1) {
-            for (const auto& k : server::api::listKeys(sql))
-                std::cout << "#" << k.id << "  " << k.prefix << "…  " << k.name << "  [" << k.scopes << "]  "
-                          << k.createdAt << (k.revokedAt.empty() ? "" : "  iptal: " + k.revokedAt)
-                          << (k.webhookUrl.empty() ? "" : "  webhook: " + k.webhookUrl) << "\n";
-            return 0;
-        }
-        if (action == "revoke" && positional.size() == 2) {
-            if (!server::api::revokeKey(sql, number(positional[1], "NO")))
-                throw std::runtime_error("geçerli bir #" + positional[1] + " anahtarı yok");
-            std::cout << "anahtar #" << positional[1] << " iptal edildi\n";
-            return 0;
-        }
-        if (action == "webhook" && positional.size() == 2 && options.count("clear")) {
-            const long long id = number(positional[1], "NO");
-            if (!server::api::clearWebhook(sql, id)) throw std::runtime_error("#" + positional[1] + " anahtarının webhook'u yok");
-            std::cout << "anahtar #" << id << " webhook'u kaldırıldı\n";
-            return 0;
-        }
-        if (action == "webhook" && positional.size() == 3) {
-            const long long id = number(positional[1], "NO");
-            const auto secret = server::api::setWebhook(sql, id, positional[2], options.count("new-secret") > 0);
-            std::cout << "anahtar #" << id << " webhook: " << positional[2] << "\n";
-            printSecret(secret);
-            return 0;
-        }
-    } catch (const std::invalid_argument& e) {
-        throw std::runtime_error(e.what());
+    if (action == "create" && positional.size() == 1) {
+        const auto made =
+            server::api::createKey(sql, option(options, "name"), server::api::parseScopes(option(options, "scope")));
+        std::cout << "anahtar #" << made.id << " oluşturuldu; yalnızca şimdi gösterilir, saklayın:\n"
+                  << made.key << "\n";
+        if (options.count("webhook")) printSecret(server::api::setWebhook(sql, made.id, option(options, "webhook"), false));
+        return 0;
+    }
+    if (action == "list" && positional.size() == 1) {
+        for (const auto& k : server::api::listKeys(sql))
+            std::cout << "#" << k.id << "  " << k.prefix << "…  " << k.name << "  [" << k.scopes << "]  "
+                      << k.createdAt << (k.revokedAt.empty() ? "" : "  iptal: " + k.revokedAt)
+                      << (k.webhookUrl.empty() ? "" : "  webhook: " + k.webhookUrl) << "\n";
+        return 0;
+    }
+    if (action == "revoke" && positional.size() == 2) {
+        if (!server::api::revokeKey(sql, number(positional[1], "NO")))
+            throw std::runtime_error("geçerli bir #" + positional[1] + " anahtarı yok");
+        std::cout << "anahtar #" << positional[1] << " iptal edildi\n";
+        return 0;
+    }
+    if (action == "webhook" && positional.size() == 2 && options.count("clear")) {
+        const long long id = number(positional[1], "NO");
+        if (!server::api::clearWebhook(sql, id)) throw std::runtime_error("#" + positional[1] + " anahtarının webhook'u yok");
+        std::cout << "anahtar #" << id << " webhook'u kaldırıldı\n";
+        return 0;
+    }
+    if (action == "webhook" && positional.size() == 3) {
+        const long long id = number(positional[1], "NO");
+        const auto secret = server::api::setWebhook(sql, id, positional[2], options.count("new-secret") > 0);
+        std::cout << "anahtar #" << id << " webhook: " << positional[2] << "\n";
+        printSecret(secret);
+        return 0;
     }
     throw std::runtime_error(
         "api-key create --name AD --scope ... [--webhook URL] | api-key list | api-key revoke NO |"
         " api-key webhook NO (URL [--new-secret] | --clear)");
+}
+
+} // namespace
+
+Commands apiKeyCommands()
+{
+    return {{.name = "api-key", .usage = kUsage, .run = apiKey, .flags = {"clear", "new-secret"}}};
 }
 
 } // namespace durnak::admin

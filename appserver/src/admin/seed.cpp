@@ -19,6 +19,7 @@
 #include "domain/pricing.hpp"
 #include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
+#include "store/site_content.hpp"
 
 namespace durnak::admin {
 
@@ -482,9 +483,7 @@ void seedStatements(soci::session& sql, Rng& rng, std::size_t items, std::ostrea
 void seedPromotions(soci::session& sql, std::ostream& log)
 {
     std::string marquee = "<b>Durnak Otomotiv</b> B2B'ye hoş geldiniz. Kampanyalı ürünlerde <b>%20</b> indirim!";
-    sql << "INSERT INTO settings (name, value) VALUES ('kayan_yazi', :v)"
-           " ON CONFLICT(name) DO UPDATE SET value = excluded.value, updated_at = CURRENT_TIMESTAMP",
-        soci::use(marquee);
+    server::store::setMarquee(sql, marquee);
     struct Screen {
         int kind;
         const char* title;
@@ -499,26 +498,16 @@ void seedPromotions(soci::session& sql, std::ostream& log)
         {2, "Yeni ürünlerimizi inceleyin", "#YENİ#"},
         {2, "Amortisörlerde fırsat", "AMORTISOR"},
     };
-    int sort = 0;
-    for (const auto& s : screens) {
-        const auto d = server::dialectOf(sql);
-        const std::string jpeg = server::dialect::blobValue(d, demoJpeg(900u + static_cast<std::uint32_t>(sort), 480, 270));
-        std::string title = s.title, target = s.target;
-        int kind = s.kind;
-        ++sort;
-        sql << "INSERT INTO screens (kind, title, picture, target, sort) VALUES (:k, :t, " +
-                   server::dialect::blobParam(d, ":p") + ", :a, :s)",
-            soci::use(kind), soci::use(title), soci::use(jpeg), soci::use(target), soci::use(sort);
-    }
+    std::uint32_t picture = 900;
+    for (const auto& s : screens)
+        server::store::addScreen(sql, static_cast<server::store::ScreenKind>(s.kind), s.title,
+                                 demoJpeg(picture++, 480, 270), s.target);
     for (int slot = 1; slot <= 3; ++slot) {
         // The header and upper banners play GIFs, the bottom one scrolls a bitmap.
         const auto seed = 700u + static_cast<std::uint32_t>(slot);
-        const auto d = server::dialectOf(sql);
-        const std::string picture = server::dialect::blobValue(d, slot == 1 ? demoGif(seed, 409, 100)
-                                                                  : slot == 2 ? demoGif(seed, 800, 40)
-                                                                              : demoBmp(seed, 300, 30));
-        sql << "INSERT INTO banners (slot, picture) VALUES (:s, " + server::dialect::blobParam(d, ":p") + ")",
-            soci::use(slot), soci::use(picture);
+        server::store::setBanner(sql, slot, slot == 1   ? demoGif(seed, 409, 100)
+                                            : slot == 2 ? demoGif(seed, 800, 40)
+                                                        : demoBmp(seed, 300, 30));
     }
     log << "duyurular, açılış reklamları, bannerlar, kayan yazı\n";
 }

@@ -8,12 +8,10 @@
 
 #include <soci/soci.h>
 
-#include "admin/arguments.hpp"
+#include "admin/command.hpp"
 #include "domain/search_text.hpp"
-#include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
-#include "store/migrations.hpp"
-#include "store/store.hpp"
+#include "store/rows.hpp"
 #include "text.hpp"
 #include "web/http_util.hpp"
 
@@ -261,33 +259,12 @@ void list(soci::session& sql)
     std::cout << missingShippingChoices(sql);
 }
 
-} // namespace
-
-const char* shippingCommandsUsage() { return kUsage; }
-
-std::string missingShippingChoices(soci::session& sql)
+int shipping(const Invocation& call)
 {
-    long long modes = 0, kinds = 0, firms = 0;
-    sql << "SELECT COUNT(*) FROM delivery_modes", soci::into(modes);
-    sql << "SELECT COUNT(*) FROM cargo_kinds", soci::into(kinds);
-    sql << "SELECT COUNT(*) FROM cargo_firms", soci::into(firms);
-    std::string out;
-    if (modes == 0) out += "teslim şekli yok: shipping add-mode --name AD\n";
-    if (kinds == 0) out += "kargo türü yok: shipping add-kind --name AD\n";
-    if (firms == 0) out += "kargo firması yok: shipping add-firm --kind NO --name AD\n";
-    if (!out.empty()) out = "Müşteriler sipariş gönderemez; eksik olanlar:\n" + out;
-    return out;
-}
-
-int runShippingCommand(const std::string& dbPath, const std::string& command,
-                       const std::map<std::string, std::string>& options, const std::vector<std::string>& positional)
-{
-    if (command != "shipping") return -1;
+    const auto& options = call.args.options;
+    const auto& positional = call.args.positional;
     const std::string action = positional.empty() ? std::string() : positional[0];
-
-    server::Store store({dbPath, 1});
-    soci::session sql(store.pool());
-    server::applyMigrations(sql, server::schemaMigrations());
+    soci::session& sql = call.sql();
 
     if (action == "list" && positional.size() == 1) {
         list(sql);
@@ -307,6 +284,27 @@ int runShippingCommand(const std::string& dbPath, const std::string& command,
     }
     const std::string usage = kUsage;
     throw std::runtime_error("kullanım:\n" + usage.substr(0, usage.size() - 1));
+}
+
+} // namespace
+
+std::string missingShippingChoices(soci::session& sql)
+{
+    long long modes = 0, kinds = 0, firms = 0;
+    sql << "SELECT COUNT(*) FROM delivery_modes", soci::into(modes);
+    sql << "SELECT COUNT(*) FROM cargo_kinds", soci::into(kinds);
+    sql << "SELECT COUNT(*) FROM cargo_firms", soci::into(firms);
+    std::string out;
+    if (modes == 0) out += "teslim şekli yok: shipping add-mode --name AD\n";
+    if (kinds == 0) out += "kargo türü yok: shipping add-kind --name AD\n";
+    if (firms == 0) out += "kargo firması yok: shipping add-firm --kind NO --name AD\n";
+    if (!out.empty()) out = "Müşteriler sipariş gönderemez; eksik olanlar:\n" + out;
+    return out;
+}
+
+Commands shippingCommands()
+{
+    return {{.name = "shipping", .usage = kUsage, .run = shipping}};
 }
 
 } // namespace durnak::admin

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include "admin/command.hpp"
 
 namespace durnak::admin {
 namespace {
@@ -166,6 +169,18 @@ int showStatus(const std::string& webRoot, std::ostream& out, const std::string&
         }
     }
     return healthy ? 0 : 1;
+}
+
+Commands statusCommands()
+{
+    return {{.name = "status",
+             .needs = Needs::Nothing,
+             .usage = "  status [--url http://127.0.0.1:8080] [--cacert DOSYA]\n"
+                      "                                        çalışan sunucunun durumu ve ölçümleri (--db gerekmez);\n"
+                      "                                        https:// için kendinden imzalı sertifikaya güvenilir\n",
+             .run = [](const Invocation& call) {
+                 return showStatus(call.args.get("url", "http://127.0.0.1:8080"), std::cout, call.args.get("cacert"));
+             }}};
 }
 
 } // namespace durnak::admin

@@ -17,6 +17,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "admin/command.hpp"
+
 namespace durnak::admin {
 namespace {
 
@@ -158,6 +160,18 @@ int createTlsCertificate(const std::vector<std::string>& positional, const std::
               << "anahtar: " << (folder / kTlsKeyFile).string() << "\n"
               << "pin-sha256: " << publicKeyPin(key.get()) << "\n";
     return 0;
+}
+
+Commands tlsCommands()
+{
+    return {{.name = "tls-cert",
+             .needs = Needs::Nothing,
+             .usage = "  tls-cert create --out KLASÖR [--host localhost,127.0.0.1] [--days 825]\n"
+                      "                                        kendinden imzalı TLS sertifikası ve anahtarı (--db "
+                      "gerekmez)\n",
+             .run = [](const Invocation& call) {
+                 return createTlsCertificate(call.args.positional, call.args.options);
+             }}};
 }
 
 } // namespace durnak::admin

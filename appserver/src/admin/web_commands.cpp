@@ -13,14 +13,14 @@
 
 #include <soci/soci.h>
 
-#include "admin/arguments.hpp"
+#include "admin/command.hpp"
 #include "auth/authenticator.hpp"
 #include "durnak/protocol/setup_signature.hpp"
-#include "methods/domain_support.hpp"
-#include "store/migrations.hpp"
+#include "store/accounts.hpp"
+#include "store/dialect.hpp"
+#include "store/rows.hpp"
 #include "store/store.hpp"
 #include "web/site.hpp"
-#include "store/dialect.hpp"
 
 namespace durnak::admin {
 
@@ -63,7 +63,7 @@ void approvePasswordChange(soci::session& sql, long long id, long long userId, c
     std::string username;
     sql << "SELECT username FROM users WHERE id = :u", soci::into(username), soci::use(userId);
     if (!sql.got_data()) throw std::runtime_error("kullanıcı artık yok (isteği reddedin)");
-    sql << "UPDATE users SET password_hash = :h WHERE id = :u", soci::use(hash), soci::use(userId);
+    server::store::setPasswordHash(sql, userId, hash);
     const int ended = server::auth::Authenticator::endUserSessions(sql, static_cast<std::int32_t>(userId));
     sql << "UPDATE user_requests SET status = 'onaylandi', decided_at = CURRENT_TIMESTAMP WHERE id = :id",
         soci::use(id);
@@ -88,11 +88,11 @@ void approveRequest(soci::session& sql, long long id, const std::map<std::string
         }
     }
     const std::string typeText = option(options, "type");
-    const int type = typeText.empty() ? 3 : static_cast<int>(number(typeText, "--type"));
+    const int type = typeText.empty() ? 3 : intNumber(typeText, "--type");
     if (type < 1 || type > 4) throw std::runtime_error("--type 1..4 olmalı");
     const std::string carinoText = option(options, "carino"), repText = option(options, "rep");
-    const int carino = carinoText.empty() ? 0 : static_cast<int>(number(carinoText, "--carino"));
-    const int rep = repText.empty() ? 0 : static_cast<int>(number(repText, "--rep"));
+    const int carino = carinoText.empty() ? 0 : intNumber(carinoText, "--carino");
+    const int rep = repText.empty() ? 0 : intNumber(repText, "--rep");
     if (type >= 3 && carino <= 0) throw std::runtime_error("müşteri kullanıcısı için --carino gerekli");
     if (type <= 2 && rep <= 0) throw std::runtime_error("temsilci kullanıcısı için --rep gerekli");
 
@@ -113,20 +113,12 @@ void approveRequest(soci::session& sql, long long id, const std::map<std::string
         sql << "SELECT COUNT(*) FROM sales_reps WHERE id = :r", soci::into(n), soci::use(rep);
         if (!n) throw std::runtime_error("temsilci yok: " + std::to_string(rep));
     }
-    long long taken = 0;
-    sql << "SELECT COUNT(*) FROM users WHERE upper(username) = upper(:u)", soci::into(taken), soci::use(username);
-    if (taken) throw std::runtime_error("kullanıcı adı artık kullanılıyor: " + username + " (isteği reddedin)");
+    if (server::store::userIdNamed(sql, username))
+        throw std::runtime_error("kullanıcı adı artık kullanılıyor: " + username + " (isteği reddedin)");
 
-    soci::indicator ci = carino > 0 ? soci::i_ok : soci::i_null, ri = rep > 0 ? soci::i_ok : soci::i_null;
-    sql << "INSERT INTO users (username, password_hash, user_type, carino, rep_id, email)"
-           " VALUES (:u, :h, :t, :c, :r, :e)",
-        soci::use(username), soci::use(hash), soci::use(type), soci::use(carino, ci), soci::use(rep, ri),
-        soci::use(email);
-    long long userId = 0;
-    sql << "SELECT id FROM users WHERE username = :u", soci::into(userId), soci::use(username);
-    sql << "INSERT INTO workstations (computer_id, user_id) VALUES (:c, :u)"
-           " ON CONFLICT(computer_id) DO UPDATE SET user_id = excluded.user_id, bound_at = CURRENT_TIMESTAMP",
-        soci::use(computerId), soci::use(userId);
+    const long long userId = server::store::addUser(
+        sql, {.username = username, .passwordHash = hash, .type = type, .carino = carino, .rep = rep, .email = email});
+    server::store::bindWorkstation(sql, computerId, userId);
     sql << "UPDATE user_requests SET status = 'onaylandi', user_id = :u, decided_at = CURRENT_TIMESTAMP"
            " WHERE id = :id",
         soci::use(userId), soci::use(id);
@@ -211,12 +203,12 @@ void writeNewFile(const std::filesystem::path& path, const std::string& text, mo
     if (!ok || !closed) throw std::runtime_error(path.string() + " yazılamadı");
 }
 
-} // namespace
-
-int createSigningKey(const std::vector<std::string>& positional, const std::map<std::string, std::string>& options)
+// An Ed25519 pair for signing the setup: the private key (mode 0600) and the public key as
+// hex files in the folder, never in the database.
+int createSigningKey(const Invocation& call)
 {
-    const std::string dir = option(options, "out");
-    if (positional != std::vector<std::string>{"create"} || dir.empty())
+    const std::string dir = call.args.get("out");
+    if (call.args.positional != std::vector<std::string>{"create"} || dir.empty())
         throw std::runtime_error("signing-key create --out KLASÖR");
     std::filesystem::create_directories(dir);
     const auto pair = protocol::makeSigningKeyPair();
@@ -232,63 +224,76 @@ int createSigningKey(const std::vector<std::string>& positional, const std::map<
     return 0;
 }
 
-const char* webCommandsUsage()
+const std::string& onlyWord(const Invocation& call, const char* usage)
 {
-    return R"(  requests [--all]                     web formundan gelen kullanıcı isteklerini listeler
-  approve-request NO (--carino C [--type 3|4] | --rep R --type 1|2)
-                                        isteği onaylar: kullanıcıyı açar, bilgisayarı bağlar
-  reject-request NO                     isteği reddeder
-  publish-setup DOSYA --key ANAHTAR     imzalayıp /exe/DurnakOtoSetup.exe olarak yayımlar
-  signing-key create --out KLASÖR       kurulum imza anahtar çiftini yapar (veritabanı gerekmez)
-  clear-banner --slot 1..3              banner resmini kaldırır
-  mail-queue                            gönderilmeyi bekleyen iletiler
-  mail-retry                            bekleyen iletileri hemen yeniden dener
-  notify [METİN]                        bağlı programlara yenileme bildirimi gönderir
-)";
+    if (call.args.positional.size() != 1) throw std::runtime_error(usage);
+    return call.args.positional[0];
 }
 
-int runWebCommand(const std::string& dbPath, const std::string& command,
-                  const std::map<std::string, std::string>& options, const std::vector<std::string>& positional)
+int mailRetry(const Invocation& call)
 {
-    static const char* const kCommands[] = {"requests",     "approve-request", "reject-request", "publish-setup",
-                                            "clear-banner", "mail-queue",      "mail-retry",     "notify"};
-    bool ours = false;
-    for (const char* c : kCommands) ours = ours || command == c;
-    if (!ours) return -1;
-
-    server::Store store({dbPath, 1});
-    soci::session sql(store.pool());
-    server::applyMigrations(sql, server::schemaMigrations());
-
-    auto onlyArgument = [&](const char* usage) -> const std::string& {
-        if (positional.size() != 1) throw std::runtime_error(usage);
-        return positional[0];
-    };
-
-    if (command == "requests") {
-        listRequests(sql, options.count("all") > 0);
-    } else if (command == "approve-request") {
-        approveRequest(sql, number(onlyArgument("approve-request NO --carino C"), "NO"), options);
-    } else if (command == "reject-request") {
-        rejectRequest(sql, number(onlyArgument("reject-request NO"), "NO"));
-    } else if (command == "publish-setup") {
-        publishSetup(sql, onlyArgument("publish-setup DOSYA --key İMZA_ANAHTARI"), option(options, "key"));
-    } else if (command == "clear-banner") {
-        const long long slot = number(option(options, "slot"), "--slot");
-        if (slot < 1 || slot > 3) throw std::runtime_error("--slot 1..3 olmalı");
-        sql << "DELETE FROM banners WHERE slot = :s", soci::use(slot);
-    } else if (command == "mail-queue") {
-        mailQueue(sql);
-    } else if (command == "mail-retry") {
-        sql << "UPDATE mail_outbox SET next_attempt_at = 0 WHERE sent_at IS NULL";
-        std::cout << "bekleyen iletiler yeniden denenecek\n";
-    } else if (command == "notify") {
-        std::string reason = "elle";
-        if (!positional.empty()) reason += ": " + positional[0];
-        sql << "INSERT INTO push_events (reason) VALUES (:r)", soci::use(reason);
-        std::cout << "bildirim sıraya alındı; çalışan sunucular bağlı programlara iletir\n";
-    }
+    call.sql() << "UPDATE mail_outbox SET next_attempt_at = 0 WHERE sent_at IS NULL";
+    std::cout << "bekleyen iletiler yeniden denenecek\n";
     return 0;
+}
+
+int notify(const Invocation& call)
+{
+    std::string reason = "elle";
+    if (!call.args.positional.empty()) reason += ": " + call.args.positional[0];
+    call.sql() << "INSERT INTO push_events (reason) VALUES (:r)", soci::use(reason);
+    std::cout << "bildirim sıraya alındı; çalışan sunucular bağlı programlara iletir\n";
+    return 0;
+}
+
+} // namespace
+
+Commands webCommands()
+{
+    return {
+        {.name = "requests",
+         .usage = "  requests [--all]                      web formundan gelen kullanıcı isteklerini listeler\n",
+         .run = [](const Invocation& call) {
+             listRequests(call.sql(), call.args.has("all"));
+             return 0;
+         },
+         .flags = {"all"}},
+        {.name = "approve-request",
+         .usage = "  approve-request NO (--carino C [--type 3|4] | --rep R --type 1|2)\n"
+                  "                                        isteği onaylar: kullanıcıyı açar, bilgisayarı bağlar\n",
+         .run = [](const Invocation& call) {
+             approveRequest(call.sql(), number(onlyWord(call, "approve-request NO --carino C"), "NO"), call.args.options);
+             return 0;
+         }},
+        {.name = "reject-request",
+         .usage = "  reject-request NO                     isteği reddeder\n",
+         .run = [](const Invocation& call) {
+             rejectRequest(call.sql(), number(onlyWord(call, "reject-request NO"), "NO"));
+             return 0;
+         }},
+        {.name = "publish-setup",
+         .usage = "  publish-setup DOSYA --key ANAHTAR     imzalayıp /exe/DurnakOtoSetup.exe olarak yayımlar\n",
+         .run = [](const Invocation& call) {
+             publishSetup(call.sql(), onlyWord(call, "publish-setup DOSYA --key İMZA_ANAHTARI"), call.args.get("key"));
+             return 0;
+         }},
+        {.name = "signing-key",
+         .needs = Needs::Nothing,
+         .usage = "  signing-key create --out KLASÖR       kurulum imza anahtar çiftini yapar (veritabanı gerekmez)\n",
+         .run = createSigningKey},
+        {.name = "mail-queue",
+         .usage = "  mail-queue                            gönderilmeyi bekleyen iletiler\n",
+         .run = [](const Invocation& call) {
+             mailQueue(call.sql());
+             return 0;
+         }},
+        {.name = "mail-retry",
+         .usage = "  mail-retry                            bekleyen iletileri hemen yeniden dener\n",
+         .run = mailRetry},
+        {.name = "notify",
+         .usage = "  notify [METİN]                        bağlı programlara yenileme bildirimi gönderir\n",
+         .run = notify},
+    };
 }
 
 } // namespace durnak::admin

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the dealer's business methods: reading rows whatever type SQLite gave
-// them, building answer tables, write transactions, and the customer behind a call.
+// Helpers shared by the dealer's business methods: building answer tables and the customer
+// behind a call. Row readers and the write transaction are in store/rows.hpp.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 #include "durnak/protocol/records.hpp"
 #include "durnak/protocol/table.hpp"
 #include "durnak/protocol/value.hpp"
+#include "store/rows.hpp"
 #include "store/statement_cache.hpp"
 
 namespace durnak::server {
@@ -35,29 +36,6 @@ struct DomainError : std::runtime_error {
 };
 
 namespace db {
-
-std::int64_t integer(const soci::row& row, std::size_t i);  // 0 for null
-double real(const soci::row& row, std::size_t i);           // 0 for null
-std::string text(const soci::row& row, std::size_t i);      // empty for null
-
-// BEGIN IMMEDIATE, so a writer queues for the lock up front instead of failing half-way
-// when it upgrades a read transaction; rolled back unless committed. A transaction that
-// changes one customer's basket and orders only names the customer, so that on PostgreSQL it
-// waits for writers of that customer alone (store/dialect.hpp).
-class WriteTransaction {
-public:
-    explicit WriteTransaction(soci::session& sql);
-    WriteTransaction(soci::session& sql, std::int32_t customer);
-    ~WriteTransaction();
-    void commit();
-
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-private:
-    soci::session& sql_;
-    bool open_ = true;
-};
 
 // The four discount rates stored in consecutive columns from `first`.
 domain::Discounts discounts(const soci::row& row, std::size_t first);

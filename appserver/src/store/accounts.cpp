@@ -1,0 +1,67 @@
+#include "store/accounts.hpp"
+
+#include <soci/soci.h>
+
+#include "domain/passwords.hpp"
+#include "store/dialect.hpp"
+#include "store/rows.hpp"
+#include "store/store.hpp"
+
+namespace durnak::server::store {
+
+std::int64_t addUser(soci::session& sql, const NewUser& user)
+{
+    soci::indicator carino = user.carino ? soci::i_ok : soci::i_null;
+    soci::indicator rep = user.rep ? soci::i_ok : soci::i_null;
+    sql << "INSERT INTO users (username, password_hash, user_type, carino, rep_id, email)"
+           " VALUES (:u, :h, :t, :c, :r, :e)",
+        soci::use(user.username), soci::use(user.passwordHash), soci::use(user.type), soci::use(user.carino, carino),
+        soci::use(user.rep, rep), soci::use(user.email);
+    long long id = 0;
+    sql << "SELECT id FROM users WHERE username = :u", soci::into(id), soci::use(user.username);
+    return id;
+}
+
+std::optional<std::int64_t> userIdNamed(soci::session& sql, const std::string& username)
+{
+    // In the sign-in form (capitals, İ/I alike): SQL's upper() knows no Turkish letters.
+    soci::rowset<soci::row> rows = sql.prepare << "SELECT id, username FROM users ORDER BY id";
+    for (const auto& row : rows)
+        if (domain::sameUserName(db::text(row, 1), username)) return db::integer(row, 0);
+    return std::nullopt;
+}
+
+void setPasswordHash(soci::session& sql, std::int64_t userId, const std::string& hash)
+{
+    const long long id = userId;
+    sql << "UPDATE users SET password_hash = :h WHERE id = :i", soci::use(hash), soci::use(id);
+}
+
+void bindWorkstation(soci::session& sql, const std::string& computerId, std::int64_t userId)
+{
+    const long long id = userId;
+    sql << "INSERT INTO workstations (computer_id, user_id) VALUES (:c, :u)"
+           " ON CONFLICT(computer_id) DO UPDATE SET user_id = excluded.user_id, bound_at = CURRENT_TIMESTAMP",
+        soci::use(computerId), soci::use(id);
+}
+
+void unbindWorkstation(soci::session& sql, const std::string& computerId)
+{
+    sql << "DELETE FROM workstations WHERE computer_id = :c", soci::use(computerId);
+}
+
+std::vector<UserRow> users(soci::session& sql)
+{
+    soci::rowset<soci::row> rows =
+        sql.prepare << "SELECT u.id, u.username, u.user_type, COALESCE(u.carino, 0), COALESCE(u.rep_id, 0), u.active,"
+                       " COALESCE(" + dialect::joinTexts(dialectOf(sql), "w.computer_id") + ", '')"
+                       " FROM users u LEFT JOIN workstations w ON w.user_id = u.id GROUP BY u.id ORDER BY u.id";
+    std::vector<UserRow> out;
+    for (const auto& r : rows)
+        out.push_back({.id = db::integer(r, 0), .type = db::integer(r, 2), .carino = db::integer(r, 3),
+                       .rep = db::integer(r, 4), .active = db::integer(r, 5), .username = db::text(r, 1),
+                       .computerIds = db::text(r, 6)});
+    return out;
+}
+
+} // namespace durnak::server::store

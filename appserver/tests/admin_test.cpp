@@ -1,0 +1,156 @@
+// durnak-admin's own command line: finding a command, its usage, and what it refuses before
+// it touches a database.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo_database.hpp"
+
+namespace durnak::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A throw-away folder for the databases of one test.
+struct Folder {
+    fs::path path = fs::path(::testing::TempDir()) /
+                    ("durnak-admin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    Folder()
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string db(const std::string& name = "durnak.db") const { return (path / name).string(); }
+};
+
+// Every command the tool had before its commands moved into families.
+const std::vector<std::string> kCommands = {
+    "init", "seed", "users", "add-user", "set-password", "bind-workstation", "unbind-workstation",
+    "this-machine-id", "customers", "add-customer", "set-discounts", "set-credit", "add-rep", "set-marquee",
+    "set-banner", "clear-banner", "add-screen", "import-csv", "backup", "restore", "status", "tls-cert",
+    "requests", "approve-request", "reject-request", "publish-setup", "signing-key", "mail-queue",
+    "mail-retry", "notify", "api-key", "shipping", "export", "import", "help"};
+
+TEST(AdminCommands, HelpListsEveryCommandAndShowsOneOnRequest)
+{
+    const AdminOutcome all = runAdminLine("help");
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out.rfind("durnak-admin --db PATH <komut>", 0), 0u) << all.out;
+    for (const std::string& command : kCommands) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(all.out.find("\n  " + command + " "), std::string::npos);
+        const AdminOutcome one = runAdminLine("help " + command);
+        EXPECT_EQ(one.exitCode, 0) << one.err;
+        // Its own lines as the whole list shows them, and no other command's.
+        EXPECT_EQ(one.out.rfind("  " + command + " ", 0), 0u) << one.out;
+        EXPECT_EQ(all.out.find(one.out), all.out.find("\n  " + command + " ") + 1) << one.out;
+        for (const std::string& other : kCommands) {
+            if (other == command) continue;
+            EXPECT_EQ(one.out.find("\n  " + other + " "), std::string::npos) << one.out;
+        }
+    }
+}
+
+TEST(AdminCommands, RefusalsBeforeAndAfterOpeningTheDatabase)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    struct Case {
+        const char* name;
+        std::string words;
+        int exitCode;
+        const char* says;  // in the output or the error stream
+    };
+    const Case cases[] = {
+        {"no command prints the usage", "", 2, "durnak-admin --db PATH <komut>"},
+        {"unknown command", "--db '" + folder.db() + "' gonder", 2, "bilinmeyen komut: gonder"},
+        {"unknown command in help", "help gonder", 2, "bilinmeyen komut: gonder"},
+        {"database command without --db", "users", 2, "--db PATH gerekli"},
+        {"backup without --db", "backup x.db", 2, "--db PATH gerekli"},
+        {"missing option", "--db '" + folder.db() + "' add-rep --name Ali", 1, "--id gerekli"},
+        {"number expected", "--db '" + folder.db() + "' add-rep --id on --name Ali", 1, "--id sayı olmalı: on"},
+        {"int overflow", "--db '" + folder.db() + "' set-discounts --carino 99999999999 --disc 5", 1,
+         "--carino sayı olmalı"},
+        {"missing word", "--db '" + folder.db() + "' set-marquee", 1, "set-marquee METİN"},
+        {"discounts of no customer", "--db '" + folder.db() + "' set-discounts --carino 4242 --disc 5", 1,
+         "cari yok: 4242"},
+        {"credit of no customer", "--db '" + folder.db() + "' set-credit --carino 4242 --limit yok", 1,
+         "cari yok: 4242"},
+        // A user no call could serve: a customer's staff without the customer, a regional
+        // representative without his number, either of them unknown.
+        {"customer user without customer", "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 3",
+         1, "--carino gerekli"},
+        {"regional representative without number",
+         "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 2", 1, "--rep"},
+        {"user of no customer",
+         "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 4 --carino 4242", 1,
+         "cari yok: 4242"},
+        {"user of no representative",
+         "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 2 --rep 77", 1,
+         "temsilci yok: 77"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdminOutcome outcome = runAdminLine(c.words);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
+        EXPECT_NE((outcome.out + outcome.err).find(c.says), std::string::npos) << outcome.out << outcome.err;
+    }
+}
+
+// The demo accounts' passwords are printed where they open the demo accounts, nowhere else.
+TEST(AdminCommands, UsersShowsDemoPasswordsOnlyOnTheDemoDatabase)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    runAdmin(folder.db(), "add-user --username DEMO --password BASKA1 --type 1");
+    const std::string own = runAdmin(folder.db(), "users");
+    EXPECT_NE(own.find("DEMO"), std::string::npos) << own;
+    EXPECT_EQ(own.find("Demo şifreleri"), std::string::npos) << own;
+    EXPECT_EQ(own.find("/ DEMO"), std::string::npos) << own;
+    const std::string demo = runAdmin(seededDatabaseCopy(), "users");
+    EXPECT_NE(demo.find("Demo şifreleri"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("TEMSILCI / DEMO"), std::string::npos) << demo;
+}
+
+TEST(AdminCommands, AnUnknownCommandLeavesNoDatabaseBehind)
+{
+    const Folder folder;
+    const AdminOutcome outcome = runAdminLine("--db '" + folder.db("typo.db") + "' inti");
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_FALSE(fs::exists(folder.db("typo.db")));
+}
+
+TEST(AdminCommands, CommandsWithoutDatabaseRunWithoutOne)
+{
+    const Folder folder;
+    const AdminOutcome id = runAdminLine("this-machine-id");
+    EXPECT_EQ(id.exitCode, 0) << id.err;
+    EXPECT_FALSE(id.out.empty());
+    const AdminOutcome key = runAdminLine("signing-key create --out '" + (folder.path / "keys").string() + "'");
+    EXPECT_EQ(key.exitCode, 0) << key.err;
+    EXPECT_TRUE(fs::exists(folder.path / "keys" / "kurulum-imza.key"));
+}
+
+// A flag takes no value: the option after it is read as itself, whatever the order.
+TEST(AdminCommands, FlagsLeaveTheNextWordAlone)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    const AdminOutcome requests = runAdminLine("requests --all --db '" + folder.db() + "'");
+    EXPECT_EQ(requests.exitCode, 0) << requests.err;
+    EXPECT_NE(requests.out.find("istek yok"), std::string::npos) << requests.out;
+    const AdminOutcome bind = runAdminLine("bind-workstation --this-machine --user nobody --db '" + folder.db() + "'");
+    EXPECT_EQ(bind.exitCode, 1);
+    EXPECT_NE(bind.err.find("kullanıcı yok: nobody"), std::string::npos) << bind.err;
+}
+
+} // namespace
+} // namespace durnak::testing
