@@ -535,7 +535,7 @@ TEST(ErpApiProgress, RefusedReportsChangeNothing)
     EXPECT_EQ(queryInt(server.db, state), before);
 }
 
-// A webhook receiver that checks each signature as docs/api.md tells an integrator to, and
+// A webhook receiver that checks each signature as docs/api.yaml tells an integrator to, and
 // leaves what it got as one JSON file. With a delay it answers that much later (the record is
 // written first, so a delivery cut off meanwhile still shows).
 constexpr const char* kWebhookReceiver = R"PY(

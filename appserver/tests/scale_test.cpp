@@ -1,6 +1,6 @@
 // Several servers on one PostgreSQL database: sessions, push notifications and orders are
 // shared through the database, and a server that dies loses nothing the others cannot carry
-// on with. Runs when DURNAK_TEST_POSTGRES names a PostgreSQL server (tests/run_with_postgres.sh).
+// on with. Runs when DURNAK_TEST_POSTGRES names a PostgreSQL server (scripts/pg.sh run starts one).
 
 #include <gtest/gtest.h>
 #include <signal.h>

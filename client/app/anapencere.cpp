@@ -480,33 +480,34 @@ void TForm1::sekmeDegisti(int sira)
 
 void TForm1::FormCreate()
 {
-    // 1.
+    // No opening advertisement has been counted or shown in this run yet.
     _acilisadet = 0;
     _acilisgoruldu = false;
 
-    // 2. The task name stays short; the caption keeps the full title.
+    // The task name stays short; the caption keeps the full title.
     QCoreApplication::setApplicationName(QString::fromUtf8(kProgramBasligi));
     setWindowTitle(QString::fromUtf8(kProgramBasligi));
     MesajYaziBoyutuAyarla(15);
     QCoreApplication::setApplicationName(QString::fromUtf8(kUygulamaBasligi));
 
-    // 3.
+    // This computer as every call tells the server about it.
     sbilgi = TSonucBilgisi{};
     sbilgi.FBilgiSayarAdi = BilgisayarAdiAl().toStdString();
     sbilgi.FBilgisayarKullanici = KullaniciAdiAl().toStdString();
     sbilgi.FIcip = YerelIpAl().toStdString();
     sbilgi.FBILGISAYARID = BilgisayarIdAl().toStdString();
 
-    // 4.
+    // The server this build was made for, and how its link is secured.
     bagc.Params().SetValues(QStringLiteral("HostName"), QString::fromUtf8(dagitim::kGenelSunucu));
     bagc.Params().SetValues(QStringLiteral("Port"), QString::fromUtf8(dagitim::kSunucuPortu));
     bagc.SetGuvenlik(dagitim::SunucuGuvenligi());
     bagc.SetComputerId(QString::fromStdString(sbilgi.FBILGISAYARID));
 
-    // 5.
+    // The dealer's web site under the main window.
     websitesi1->setText(QString::fromUtf8(dagitim::kWebSitesi));
 
-    // 6.
+    // Nothing is loaded before sign-in: without a session, or without the server's address
+    // it answered, the program ends here.
     if (kancalar_.girisYap) {
         if (!kancalar_.girisYap(*this)) {
             ProgramiBitir(0);
@@ -518,10 +519,10 @@ void TForm1::FormCreate()
         }
     }
 
-    // 7.
+    // The grids show the columns this user type may see.
     KullaniciTipineUyarla(sbilgi.FMusteriTipi);
 
-    // 8.
+    // The opening loads run in the background, so the window answers while they arrive.
     QPointer<TForm1> pencere(this);
     auto bilgi = std::make_shared<TSonucBilgisi>();
     bilgi->Kopyala(sbilgi);
@@ -557,7 +558,7 @@ void TForm1::FormCreate()
         emit pencere->acilisYuklemeleriBitti();
     });
 
-    // 9.
+    // The server's push notifications keep the open lists current.
     if (kancalar_.bildirimKanali) BildirimKaydet();
 }
 

@@ -2,7 +2,7 @@
 
 // Which columns of the main window's grids the user type shows and offers in the column
 // chooser, kept apart from the grid widgets. (The width rule KolonGenislikleri lives in the
-// grid kit, client/grid/widths.hpp.)
+// grid kit, durnak/grid/widths.hpp.)
 
 #include <optional>
 

@@ -114,7 +114,7 @@ public:
     int SepeteEkle(data::TClientDataSet& kaynak, double miktar, double fiyat);
     int SepetSatirGuncelle(int sirano, double miktar, double fiyat);
 
-    // --- Faster ordering (sepetmuadil.cpp, sepettoplu.cpp) ----------------------------------
+    // --- Faster ordering (sepetmuadil.cpp, tekrarsiparis.cpp) -------------------------------
     // "Muadilleri Göster": the equivalents of an item, each added the usual way.
     void MuadilleriGoster(int stokno, const QString& urun, QWidget* sahip = nullptr);
     // Add-or-change for the focused row of a grid over a stock-list dataset.

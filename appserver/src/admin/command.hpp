@@ -28,7 +28,7 @@ enum class Needs {
 // One run of a command.
 struct Invocation {
     const Arguments& args;
-    const std::string& dbPath;       // empty for Needs::Nothing
+    const std::string& dbPath;         // empty for Needs::Nothing
     soci::session* session = nullptr;  // open for Needs::Database
     int schemaSteps = 0;               // the schema steps the opening ran
 

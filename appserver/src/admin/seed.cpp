@@ -15,9 +15,9 @@
 
 #include "admin/pictures.hpp"
 #include "domain/catalogue_index.hpp"
+#include "domain/document_totals.hpp"
 #include "domain/passwords.hpp"
 #include "domain/pricing.hpp"
-#include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
 #include "store/site_content.hpp"
 

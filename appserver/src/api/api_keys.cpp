@@ -6,7 +6,7 @@
 
 #include "auth/authenticator.hpp"
 #include "domain/dates.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
 
 namespace durnak::server::api {
 

@@ -13,7 +13,7 @@
 #include "api/idempotency.hpp"
 #include "api/order_progress.hpp"
 #include "api/orders_feed.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
 #include "store/store.hpp"
 #include "web/http_util.hpp"
 #include "web/site.hpp"

@@ -12,7 +12,6 @@
 
 #include "api/orders_feed.hpp"
 #include "domain/order_status.hpp"
-#include "methods/domain_support.hpp"
 
 namespace durnak::server::api {
 

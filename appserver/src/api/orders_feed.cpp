@@ -6,7 +6,7 @@
 #include <soci/soci.h>
 
 #include "domain/order_status.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
 
 namespace durnak::server::api {
 

@@ -9,7 +9,7 @@
 
 #include "api/orders_feed.hpp"
 #include "auth/authenticator.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
 #include "web/http_util.hpp"
 
 namespace durnak::server::api {

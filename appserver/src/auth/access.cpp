@@ -9,7 +9,8 @@
 #include "auth/authenticator.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "durnak/protocol/records.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
+#include "store/statement_cache.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server::auth {

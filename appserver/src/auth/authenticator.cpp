@@ -7,7 +7,7 @@
 #include "domain/passwords.hpp"
 #include "durnak/protocol/error.hpp"
 #include "log.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
 #include "store/statement_cache.hpp"
 #include "store/store.hpp"
 

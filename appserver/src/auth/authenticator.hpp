@@ -25,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include "auth/connection.hpp"
 #include "auth/throttle.hpp"
-#include "durnak/protocol/envelope.hpp"
-#include "dispatch/call_context.hpp"
 #include "dispatch/method_registry.hpp"
+#include "durnak/protocol/envelope.hpp"
 
 namespace soci {
 class session;

@@ -5,7 +5,8 @@
 
 #include <soci/soci.h>
 
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
+
 
 namespace durnak::server::auth {
 namespace {

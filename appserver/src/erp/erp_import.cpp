@@ -6,11 +6,12 @@
 #include <soci/soci.h>
 
 #include "domain/catalogue_index.hpp"
+#include "domain/document_totals.hpp"
 #include "domain/pricing.hpp"
 #include "domain/search_text.hpp"
 #include "erp/record_values.hpp"
-#include "methods/domain_support.hpp"
 #include "store/dialect.hpp"
+#include "store/rows.hpp"
 
 namespace durnak::server::erp {
 

@@ -12,6 +12,7 @@
 #include "domain/passwords.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 
 namespace durnak::server {
 namespace {

@@ -1,5 +1,4 @@
 #include "config.hpp"
-#include "methods/domain_support.hpp"
 #include "methods/methods.hpp"
 
 namespace durnak::server {

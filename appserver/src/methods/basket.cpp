@@ -9,6 +9,7 @@
 #include "methods/basket_lines.hpp"
 #include "methods/credit.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::server {

@@ -11,6 +11,7 @@
 #include "domain/stock_search.hpp"
 #include "methods/basket_lines.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 #include "methods/stock_rows.hpp"
 #include "store/dialect.hpp"
 #include "store/statement_cache.hpp"

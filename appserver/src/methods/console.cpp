@@ -13,6 +13,7 @@
 #include "domain/search_text.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 #include "pdf/documents.hpp"
 
 namespace durnak::server {

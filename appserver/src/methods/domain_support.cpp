@@ -25,25 +25,6 @@ std::string timeOfDay(const std::string& stored)
 
 } // namespace db
 
-void DocumentTotals::add(double lineGross, double lineDiscount, double lineNet, double lineVat)
-{
-    gross = domain::roundMoney(gross + lineGross);
-    discount = domain::roundMoney(discount + lineDiscount);
-    net = domain::roundMoney(net + lineNet);
-    vat = domain::roundMoney(vat + lineVat);
-}
-
-double DocumentTotals::total() const { return domain::roundMoney(net + vat); }
-
-void DocumentTotals::store(soci::session& sql, const char* table, long long id) const
-{
-    const double sum = total();
-    db::execute(sql,
-                std::string("UPDATE ") + table +
-                    " SET gross = :g, discount = :d, net = :n, vat_amount = :v, total = :t WHERE id = :i",
-                {gross, discount, net, vat, sum, id});
-}
-
 bool customerExists(soci::session& sql, std::int32_t carino)
 {
     long long n = 0;

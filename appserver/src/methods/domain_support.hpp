@@ -10,6 +10,9 @@
 
 #include <soci/soci.h>
 
+#include "domain/customer_reach.hpp"
+#include "domain/document_totals.hpp"
+#include "domain/domain_error.hpp"
 #include "domain/pricing.hpp"
 #include "durnak/protocol/records.hpp"
 #include "durnak/protocol/table.hpp"
@@ -18,22 +21,6 @@
 #include "store/statement_cache.hpp"
 
 namespace durnak::server {
-
-class MethodRegistry;
-
-// The methods of the dealer's business, by area.
-void registerCatalogueMethods(MethodRegistry& registry);
-void registerBasketMethods(MethodRegistry& registry);
-void registerAccountMethods(MethodRegistry& registry);
-void registerHistoryMethods(MethodRegistry& registry);
-void registerConsoleMethods(MethodRegistry& registry);
-void registerPromotionMethods(MethodRegistry& registry);
-void registerOrderingMethods(MethodRegistry& registry);
-
-// A user-facing failure: the text reaches the client's error dialog as it is.
-struct DomainError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 namespace db {
 
@@ -109,18 +96,6 @@ bool readFirst(soci::rowset<soci::row> rows, Read&& read)
     return false;
 }
 
-// The money totals of a document (order or invoice) from its lines, each rounded to cents
-// as the lines add up; the total is net plus VAT.
-struct DocumentTotals {
-    double gross = 0, discount = 0, net = 0, vat = 0;
-
-    void add(double lineGross, double lineDiscount, double lineNet, double lineVat);
-    void add(const domain::LineAmounts& line) { add(line.gross, line.discount, line.net, line.vat); }
-    double total() const;
-    // Writes the totals onto row `id` of `table` ("orders" or "invoices").
-    void store(soci::session& sql, const char* table, long long id) const;
-};
-
 // A customer's pricing terms; throws DomainError for an unknown or inactive customer.
 struct CustomerTerms {
     std::int32_t carino = 0;
@@ -134,18 +109,6 @@ bool customerExists(soci::session& sql, std::int32_t carino);
 
 // The session record of a call parameter (a null gives the defaults).
 protocol::TSonucBilgisi sessionRecord(const protocol::Value& value);
-
-// The customers a session may act for, taken from the signed-in user and never from what a
-// call names: user type 1 every customer, type 2 those of the representative it stands for,
-// customer users their own account. kCustomerInReach is the condition over customers c; it
-// reads the parameters :scope and :who.
-struct CustomerReach {
-    enum Kind { OneCustomer = 0, Everyone = 1, Representative = 2 };
-    int kind = OneCustomer;
-    std::int32_t who = 0;  // the customer or the representative record
-};
-constexpr const char* kCustomerInReach =
-    "(:scope = 1 OR (:scope = 2 AND c.rep_id = :who) OR (:scope = 0 AND c.carino = :who))";
 
 // Text parameters are capped so that a huge string cannot fill the database.
 std::string boundedText(const protocol::Value& value, std::size_t maxBytes);

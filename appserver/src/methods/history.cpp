@@ -10,6 +10,7 @@
 #include "domain/order_status.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 #include "pdf/documents.hpp"
 
 namespace durnak::server {

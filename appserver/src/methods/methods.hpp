@@ -14,4 +14,13 @@ void registerServerMethods(MethodRegistry& registry, const ServerConfig& config)
 void registerGeneralMethods(MethodRegistry& registry);     // EchoString, ReverseString
 void registerDiagnosticMethods(MethodRegistry& registry);  // test-only, outside the catalogue
 
+// The methods of the dealer's business, by area.
+void registerCatalogueMethods(MethodRegistry& registry);
+void registerBasketMethods(MethodRegistry& registry);
+void registerAccountMethods(MethodRegistry& registry);
+void registerHistoryMethods(MethodRegistry& registry);
+void registerConsoleMethods(MethodRegistry& registry);
+void registerPromotionMethods(MethodRegistry& registry);
+void registerOrderingMethods(MethodRegistry& registry);
+
 } // namespace durnak::server

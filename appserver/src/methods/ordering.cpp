@@ -12,6 +12,7 @@
 #include "domain/search_text.hpp"
 #include "methods/basket_lines.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 #include "methods/stock_rows.hpp"
 
 namespace durnak::server {

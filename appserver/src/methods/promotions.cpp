@@ -3,6 +3,7 @@
 #include "dispatch/method_registry.hpp"
 #include "durnak/protocol/marshal.hpp"
 #include "methods/domain_support.hpp"
+#include "methods/methods.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::server {

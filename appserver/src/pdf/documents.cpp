@@ -7,8 +7,9 @@
 
 #include "domain/dates.hpp"
 #include "domain/order_status.hpp"
-#include "methods/domain_support.hpp"
 #include "pdf/pdf_writer.hpp"
+#include "store/rows.hpp"
+#include "store/statement_cache.hpp"
 
 namespace durnak::server::pdf {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "methods/domain_support.hpp"
+#include "domain/customer_reach.hpp"
 
 namespace soci {
 class session;

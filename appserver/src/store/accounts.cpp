@@ -53,14 +53,15 @@ void unbindWorkstation(soci::session& sql, const std::string& computerId)
 std::vector<UserRow> users(soci::session& sql)
 {
     soci::rowset<soci::row> rows =
-        sql.prepare << "SELECT u.id, u.username, u.user_type, COALESCE(u.carino, 0), COALESCE(u.rep_id, 0), u.active,"
-                       " COALESCE(" + dialect::joinTexts(dialectOf(sql), "w.computer_id") + ", '')"
+        sql.prepare << "SELECT u.id, u.username, u.user_type, COALESCE(u.carino, 0) AS carino,"
+                       " COALESCE(u.rep_id, 0) AS rep_id, u.active,"
+                       " COALESCE(" + dialect::joinTexts(dialectOf(sql), "w.computer_id") + ", '') AS computers"
                        " FROM users u LEFT JOIN workstations w ON w.user_id = u.id GROUP BY u.id ORDER BY u.id";
     std::vector<UserRow> out;
     for (const auto& r : rows)
-        out.push_back({.id = db::integer(r, 0), .type = db::integer(r, 2), .carino = db::integer(r, 3),
-                       .rep = db::integer(r, 4), .active = db::integer(r, 5), .username = db::text(r, 1),
-                       .computerIds = db::text(r, 6)});
+        out.push_back({.id = db::integer(r, "id"), .type = db::integer(r, "user_type"), .carino = db::integer(r, "carino"),
+                       .rep = db::integer(r, "rep_id"), .active = db::integer(r, "active"),
+                       .username = db::text(r, "username"), .computerIds = db::text(r, "computers")});
     return out;
 }
 

@@ -44,19 +44,19 @@ std::optional<std::string> setCredit(soci::session& sql, int carino, std::option
 std::vector<CustomerRow> customers(soci::session& sql)
 {
     soci::rowset<soci::row> rows =
-        sql.prepare << "SELECT carino, code, name, disc1, disc2, disc3, disc4, COALESCE(rep_id, 0),"
-                       " CASE WHEN credit_limit IS NULL THEN 0 ELSE 1 END, credit_limit, over_limit_policy"
+        sql.prepare << "SELECT carino, code, name, disc1, disc2, disc3, disc4, COALESCE(rep_id, 0) AS rep_id,"
+                       " CASE WHEN credit_limit IS NULL THEN 0 ELSE 1 END AS has_limit, credit_limit, over_limit_policy"
                        " FROM customers ORDER BY carino";
     std::vector<CustomerRow> out;
     for (const auto& r : rows) {
         CustomerRow c;
-        c.carino = db::integer(r, 0);
-        c.code = db::text(r, 1);
-        c.name = db::text(r, 2);
-        c.discounts = {db::real(r, 3), db::real(r, 4), db::real(r, 5), db::real(r, 6)};
-        c.rep = db::integer(r, 7);
-        c.overLimitPolicy = db::text(r, 10);
-        if (db::integer(r, 8) != 0) c.creditLimit = db::real(r, 9);
+        c.carino = db::integer(r, "carino");
+        c.code = db::text(r, "code");
+        c.name = db::text(r, "name");
+        c.discounts = {db::real(r, "disc1"), db::real(r, "disc2"), db::real(r, "disc3"), db::real(r, "disc4")};
+        c.rep = db::integer(r, "rep_id");
+        c.overLimitPolicy = db::text(r, "over_limit_policy");
+        if (db::integer(r, "has_limit") != 0) c.creditLimit = db::real(r, "credit_limit");
         out.push_back(std::move(c));
     }
     return out;

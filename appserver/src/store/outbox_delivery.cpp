@@ -6,8 +6,8 @@
 #include <soci/soci.h>
 
 #include "log.hpp"
-#include "methods/domain_support.hpp"
 #include "store/retry_pause.hpp"
+#include "store/rows.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server {

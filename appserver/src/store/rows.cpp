@@ -1,7 +1,10 @@
 #include "store/rows.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "store/dialect.hpp"
 
@@ -43,6 +46,20 @@ std::string text(const soci::row& row, std::size_t i)
     case soci::dt_double: return std::to_string(row.get<double>(i));
     default: return {};
     }
+}
+
+std::size_t column(const soci::row& row, std::string_view name)
+{
+    // PostgreSQL folds unquoted names to lower case, SQLite answers them as written.
+    const auto same = [&](const std::string& answered) {
+        return answered.size() == name.size() &&
+               std::equal(answered.begin(), answered.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (same(row.get_properties(i).get_name())) return i;
+    throw std::logic_error("no column " + std::string(name) + " in the row");
 }
 
 WriteTransaction::WriteTransaction(soci::session& sql) : sql_(sql)

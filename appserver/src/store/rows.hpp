@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <soci/soci.h>
 
@@ -14,6 +15,14 @@ namespace durnak::server::db {
 std::int64_t integer(const soci::row& row, std::size_t i);  // 0 for null
 double real(const soci::row& row, std::size_t i);           // 0 for null
 std::string text(const soci::row& row, std::size_t i);      // empty for null
+
+// The same by column name (an expression needs an alias: COALESCE(x, 0) AS x), so that a
+// column added to a query moves no reader. A name the query does not answer is a fault of
+// the code and throws std::logic_error.
+std::size_t column(const soci::row& row, std::string_view name);
+inline std::int64_t integer(const soci::row& row, std::string_view name) { return integer(row, column(row, name)); }
+inline double real(const soci::row& row, std::string_view name) { return real(row, column(row, name)); }
+inline std::string text(const soci::row& row, std::string_view name) { return text(row, column(row, name)); }
 
 // BEGIN IMMEDIATE, so a writer queues for the lock up front instead of failing half-way
 // when it upgrades a read transaction; rolled back unless committed. A transaction that

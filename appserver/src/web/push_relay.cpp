@@ -13,11 +13,11 @@
 #include <boost/json/object.hpp>
 #include <soci/soci.h>
 
-#include "log.hpp"
 #include "domain/stock_notices.hpp"
-#include "methods/domain_support.hpp"
+#include "log.hpp"
 #include "net/push_hub.hpp"
 #include "store/retry_pause.hpp"
+#include "store/rows.hpp"
 #include "store/store.hpp"
 
 namespace durnak::server::web {

@@ -9,12 +9,12 @@
 #include "domain/passwords.hpp"
 #include "durnak/protocol/credentials.hpp"
 #include "log.hpp"
-#include "methods/domain_support.hpp"
+#include "store/dialect.hpp"
+#include "store/rows.hpp"
 #include "store/store.hpp"
+#include "text.hpp"
 #include "web/http_util.hpp"
 #include "web/metrics_page.hpp"
-#include "store/dialect.hpp"
-#include "text.hpp"
 
 namespace durnak::server::web {
 

@@ -1,7 +1,7 @@
 #include <soci/soci.h>
 
 #include "domain/catalogue_index.hpp"
-#include "methods/domain_support.hpp"
+#include "store/rows.hpp"
 #include "store/migrations.hpp"
 
 namespace durnak::server {
