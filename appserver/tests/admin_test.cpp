@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,35 @@ TEST(AdminCommands, UsersShowsDemoPasswordsOnlyOnTheDemoDatabase)
     const std::string demo = runAdmin(seededDatabaseCopy(), "users");
     EXPECT_NE(demo.find("Demo şifreleri"), std::string::npos) << demo;
     EXPECT_NE(demo.find("TEMSILCI / DEMO"), std::string::npos) << demo;
+}
+
+// A mistyped --db used to become a new empty database that then took the command; only init
+// makes one now. Without --db the tool works on the database of the server's settings.
+TEST(AdminCommands, OnlyInitMakesADatabaseAndTheSettingsNameTheDefault)
+{
+    const Folder folder;
+    const std::string typo = folder.db("durnka.db");
+    const AdminOutcome added =
+        runAdminLine("--db '" + typo + "' add-user --username KAYA --password GIZLI1 --type 1");
+    EXPECT_EQ(added.exitCode, 1) << added.out;
+    EXPECT_NE(added.err.find("veritabanı bulunamadı: " + typo), std::string::npos) << added.err;
+    EXPECT_NE(added.err.find("init"), std::string::npos) << added.err;
+    EXPECT_EQ(added.out.find("kullanıcı eklendi"), std::string::npos) << added.out;
+    EXPECT_FALSE(fs::exists(typo));
+
+    const std::string foreign = folder.db("bos.db");
+    std::ofstream(foreign).flush();  // an empty file: no schema of ours
+    const AdminOutcome empty = runAdminLine("--db '" + foreign + "' users");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("bir Durnak veritabanı değil"), std::string::npos) << empty.err;
+
+    runAdmin(folder.db(), "init");
+    const std::string settings = (folder.path / "durnak-server.ini").string();
+    std::ofstream(settings) << "[server]\ndatabase = " << folder.db() << "\n";
+    const AdminOutcome viaSettings =
+        runAdminLine("--config '" + settings + "' add-user --username KAYA --password GIZLI1 --type 1");
+    EXPECT_EQ(viaSettings.exitCode, 0) << viaSettings.err;
+    EXPECT_NE(runAdmin(folder.db(), "users").find("KAYA"), std::string::npos);
 }
 
 TEST(AdminCommands, AnUnknownCommandLeavesNoDatabaseBehind)
