@@ -75,12 +75,12 @@ void requireDatabase(const std::string& path)
 
 int execute(const admin::Command& command, const CommandLine& line)
 {
-    if (command.needs != admin::Needs::Database) return command.run({line.args, line.dbPath});
+    if (command.needs != admin::Needs::Database) return command.run({line.args, line.dbPath, nullptr, 0, line.settings});
     if (command.name != "init") requireDatabase(line.dbPath);
     server::Store store({line.dbPath, 1});
     soci::session sql(store.pool());
     const int steps = server::applyMigrations(sql, server::schemaMigrations());
-    return command.run({line.args, line.dbPath, &sql, steps});
+    return command.run({line.args, line.dbPath, &sql, steps, line.settings});
 }
 
 } // namespace
