@@ -150,6 +150,33 @@ TEST(AdminCommands, OnlyInitMakesADatabaseAndTheSettingsNameTheDefault)
     EXPECT_NE(runAdmin(folder.db(), "users").find("KAYA"), std::string::npos);
 }
 
+// Each command says what it did; a failing statement says why without its text.
+TEST(AdminCommands, SayWhatTheyDidAndNeverShowAStatement)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    const std::string db = "--db '" + folder.db() + "' ";
+    struct Case {
+        std::string words;
+        const char* says;
+    };
+    const Case done[] = {
+        {db + "add-customer --carino 5001 --code 120.01 --name Deneme --disc 10,5", "cari eklendi: 5001 120.01 Deneme"},
+        {db + "set-discounts --carino 5001 --disc 12.5", "5001: iskonto 12,5"},
+        {db + "add-rep --id 7 --name Ali", "temsilci eklendi: 7 Ali"},
+        {db + "unbind-workstation --computer-id PC-1", "PC-1: bağlı kullanıcı kaldırıldı"},
+    };
+    for (const Case& c : done) {
+        const AdminOutcome outcome = runAdminLine(c.words);
+        EXPECT_EQ(outcome.exitCode, 0) << c.words << outcome.err;
+        EXPECT_NE(outcome.out.find(c.says), std::string::npos) << c.words << ": " << outcome.out;
+    }
+    const AdminOutcome twice = runAdminLine(db + "add-customer --carino 5001 --code 120.02 --name Yine");
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_NE(twice.err.find("veritabanı işlemi yapılamadı"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.err.find("INSERT"), std::string::npos) << twice.err;
+}
+
 TEST(AdminCommands, AnUnknownCommandLeavesNoDatabaseBehind)
 {
     const Folder folder;

@@ -110,6 +110,10 @@ int main(int argc, char* argv[])
     }
     try {
         return execute(*command, line);
+    } catch (const soci::soci_error& e) {
+        // The database's own words, never the statement with its values (a new hash, say).
+        std::cerr << "durnak-admin: veritabanı işlemi yapılamadı: " << e.get_error_message() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "durnak-admin: " << e.what() << "\n";
         return 1;
