@@ -17,7 +17,7 @@ fi
 # TLS on, with a self-signed certificate for this machine made once at set-up (the key stays
 # in demo/tls, never in the repository).
 if [ ! -s demo/tls/sunucu.crt ] || [ ! -s demo/tls/sunucu.key ]; then
-  build/appserver/durnak-admin tls-cert create --out demo/tls --host localhost,127.0.0.1
+  build/appserver/durnak-admin tls-cert create --out demo/tls --host localhost,127.0.0.1 --force
 fi
 tls=(--tls-cert demo/tls/sunucu.crt --tls-key demo/tls/sunucu.key)
 # The client trusts this certificate as a dealer's self-signed one: its key's pin is built in,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,62 @@ TEST(AdminCommands, UsersShowsDemoPasswordsOnlyOnTheDemoDatabase)
     const std::string demo = runAdmin(seededDatabaseCopy(), "users");
     EXPECT_NE(demo.find("Demo şifreleri"), std::string::npos) << demo;
     EXPECT_NE(demo.find("TEMSILCI / DEMO"), std::string::npos) << demo;
+}
+
+// A mistyped --db used to become a new empty database that then took the command; only init
+// makes one now. Without --db the tool works on the database of the server's settings.
+TEST(AdminCommands, OnlyInitMakesADatabaseAndTheSettingsNameTheDefault)
+{
+    const Folder folder;
+    const std::string typo = folder.db("durnka.db");
+    const AdminOutcome added =
+        runAdminLine("--db '" + typo + "' add-user --username KAYA --password GIZLI1 --type 1");
+    EXPECT_EQ(added.exitCode, 1) << added.out;
+    EXPECT_NE(added.err.find("veritabanı bulunamadı: " + typo), std::string::npos) << added.err;
+    EXPECT_NE(added.err.find("init"), std::string::npos) << added.err;
+    EXPECT_EQ(added.out.find("kullanıcı eklendi"), std::string::npos) << added.out;
+    EXPECT_FALSE(fs::exists(typo));
+
+    const std::string foreign = folder.db("bos.db");
+    std::ofstream(foreign).flush();  // an empty file: no schema of ours
+    const AdminOutcome empty = runAdminLine("--db '" + foreign + "' users");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("bir Durnak veritabanı değil"), std::string::npos) << empty.err;
+
+    runAdmin(folder.db(), "init");
+    const std::string settings = (folder.path / "durnak-server.ini").string();
+    std::ofstream(settings) << "[server]\ndatabase = " << folder.db() << "\n";
+    const AdminOutcome viaSettings =
+        runAdminLine("--config '" + settings + "' add-user --username KAYA --password GIZLI1 --type 1");
+    EXPECT_EQ(viaSettings.exitCode, 0) << viaSettings.err;
+    EXPECT_NE(runAdmin(folder.db(), "users").find("KAYA"), std::string::npos);
+}
+
+// Each command says what it did; a failing statement says why without its text.
+TEST(AdminCommands, SayWhatTheyDidAndNeverShowAStatement)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    const std::string db = "--db '" + folder.db() + "' ";
+    struct Case {
+        std::string words;
+        const char* says;
+    };
+    const Case done[] = {
+        {db + "add-customer --carino 5001 --code 120.01 --name Deneme --disc 10,5", "cari eklendi: 5001 120.01 Deneme"},
+        {db + "set-discounts --carino 5001 --disc 12.5", "5001: iskonto 12,5"},
+        {db + "add-rep --id 7 --name Ali", "temsilci eklendi: 7 Ali"},
+        {db + "unbind-workstation --computer-id PC-1", "PC-1: bağlı kullanıcı kaldırıldı"},
+    };
+    for (const Case& c : done) {
+        const AdminOutcome outcome = runAdminLine(c.words);
+        EXPECT_EQ(outcome.exitCode, 0) << c.words << outcome.err;
+        EXPECT_NE(outcome.out.find(c.says), std::string::npos) << c.words << ": " << outcome.out;
+    }
+    const AdminOutcome twice = runAdminLine(db + "add-customer --carino 5001 --code 120.02 --name Yine");
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_NE(twice.err.find("veritabanı işlemi yapılamadı"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.err.find("INSERT"), std::string::npos) << twice.err;
 }
 
 TEST(AdminCommands, AnUnknownCommandLeavesNoDatabaseBehind)

@@ -83,6 +83,21 @@ TEST(Metrics, AnswerOnlyTheAllowedAddresses)
     EXPECT_NE(status.find("izin verilmiyor"), std::string::npos) << status;
 }
 
+// Without --url, status reads the address, the port and the certificate to trust from the
+// server's settings file: a bare `durnak-admin status` on the dealer's machine speaks https.
+TEST(Metrics, StatusFindsTheServerThroughItsSettings)
+{
+    ServerOptions options;
+    options.transport = Transport::Tls;
+    ServerProcess server(options);
+    const std::string port = std::to_string(server.webPort());
+    ConfigFile settings("address = 127.0.0.1\nweb_port = " + port + "\ntls_cert = " + server.certificate().certificate +
+                        "\ntls_key = " + server.certificate().key + "\n");
+    const std::string status = runAdmin("unused.db", "status --config '" + settings.path() + "'");
+    EXPECT_NE(status.find("Sunucu: https://127.0.0.1:" + port), std::string::npos) << status;
+    EXPECT_NE(status.find("Veritabanı: cevap veriyor"), std::string::npos) << status;
+}
+
 TEST(Metrics, StatusSaysSoWhenNoServerAnswers)
 {
     try {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,16 @@ protected:
     }
 
     // A row per order line, every column as the feed has it.
+    // A cell as text; a workbook's number cells come back as numbers.
+    static std::string cellText(const json::value& cell)
+    {
+        if (cell.is_string()) return std::string(cell.get_string());
+        if (cell.is_int64()) return std::to_string(cell.get_int64());
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, cell.to_number<double>()).ptr;
+        return std::string(text, end);
+    }
+
     void expectRowsMatchTheFeed(server::records::RecordReader& reader)
     {
         std::size_t rows = 0;
@@ -102,7 +113,7 @@ protected:
                 ASSERT_TRUE(record);
                 ASSERT_EQ(record->error, "") << record->line;
                 for (const auto& column : admin::orderExportColumns())
-                    EXPECT_EQ(record->fields.at(column).as_string(), expected(order, l.as_object(), column))
+                    EXPECT_EQ(cellText(record->fields.at(column)), expected(order, l.as_object(), column))
                         << "order " << order.at("id") << " column " << column;
                 ++rows;
             }

@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include "demo_database.hpp"
 #include "integration.hpp"
 
 namespace durnak::testing {
@@ -222,7 +223,7 @@ Fetched fetch(const std::string& url, const std::string& caCertificate)
 }
 
 // The web endpoints speak HTTPS with the same certificate (checked against it), and plain
-// HTTP gets no page.
+// HTTP gets no page: a 400 that says to use https, as web servers answer.
 TEST(Tls, WebEndpointsAnswerOverHttpsOnly)
 {
     ServerProcess server;
@@ -232,8 +233,12 @@ TEST(Tls, WebEndpointsAnswerOverHttpsOnly)
     EXPECT_EQ(https.status, 200);
     EXPECT_EQ(https.body, "127.0.0.1");
     const auto plain = fetch("http://localhost:" + port + "/ip", server.certificate().certificate);
-    EXPECT_NE(plain.code, CURLE_OK);
-    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.code, CURLE_OK) << curl_easy_strerror(plain.code);
+    EXPECT_EQ(plain.status, 400);
+    EXPECT_NE(plain.body.find("https://"), std::string::npos) << plain.body;
+    EXPECT_EQ(plain.body.find("127.0.0.1"), std::string::npos) << plain.body;
+    // HTTPS goes on working after it.
+    EXPECT_EQ(fetch("https://localhost:" + port + "/ip", server.certificate().certificate).status, 200);
 }
 
 // A client that keeps the session of its last connection resumes it: no full handshake per
@@ -274,6 +279,39 @@ std::pair<int, std::string> startServer(const std::vector<std::string>& args)
     const int status = ::pclose(pipe);
     std::filesystem::remove_all(folder);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// `durnak-admin tls-cert ...` with its exit code and what it said.
+std::pair<int, std::string> tlsTool(const std::string& arguments)
+{
+    const std::string command = "'" + adminBinaryPath() + "' tls-cert " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(Tls, TheToolReplacesAKeyOnlyWhenForcedAndSaysWhatThatMeans)
+{
+    const auto folder = std::filesystem::path(::testing::TempDir()) / ("durnak-tls-force-" + std::to_string(::getpid()));
+    const std::string create = "create --out '" + folder.string() + "' --host localhost";
+    ASSERT_EQ(tlsTool(create).first, 0);
+    const std::string key = readText((folder / "sunucu.key").string());
+
+    // A second run would change the pin every client is built with: refused, the key kept.
+    const auto again = tlsTool(create);
+    EXPECT_EQ(again.first, 1) << again.second;
+    EXPECT_NE(again.second.find("zaten bir sertifika ya da anahtar var"), std::string::npos) << again.second;
+    EXPECT_NE(again.second.find("--force"), std::string::npos) << again.second;
+    EXPECT_EQ(readText((folder / "sunucu.key").string()), key);
+
+    const auto forced = tlsTool(create + " --force");
+    EXPECT_EQ(forced.first, 0) << forced.second;
+    EXPECT_NE(forced.second.find("eski anahtar değiştirildi"), std::string::npos) << forced.second;
+    EXPECT_NE(readText((folder / "sunucu.key").string()), key);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Tls, AServerWithoutAUsableCertificateDoesNotStartAndSaysWhy)

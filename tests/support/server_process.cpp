@@ -84,7 +84,7 @@ std::string serverBinaryPath()
 CertificateFiles makeCertificate(const std::string& folder)
 {
     const std::string command = std::string("'") + DURNAK_ADMIN_BINARY + "' tls-cert create --out '" + folder +
-                                "' --host localhost,127.0.0.1 --days 2 > /dev/null";
+                                "' --host localhost,127.0.0.1 --days 2 --force > /dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("durnak-admin tls-cert create failed in " + folder);
     return {folder + "/sunucu.crt", folder + "/sunucu.key"};
 }

@@ -95,6 +95,7 @@ int bindWorkstation(const Invocation& call)
 int unbindWorkstation(const Invocation& call)
 {
     server::store::unbindWorkstation(call.sql(), call.args.need("computer-id"));
+    std::cout << call.args.need("computer-id") << ": bağlı kullanıcı kaldırıldı\n";
     return 0;
 }
 

@@ -31,6 +31,7 @@ struct Invocation {
     const std::string& dbPath;         // empty for Needs::Nothing
     soci::session* session = nullptr;  // open for Needs::Database
     int schemaSteps = 0;               // the schema steps the opening ran
+    std::string settings = {};         // the server's settings file (--config), read where useful
 
     soci::session& sql() const { return *session; }
 };

@@ -58,14 +58,18 @@ int addCustomer(const Invocation& call)
     customer.discounts = discounts(args.get("disc", "0"));
     customer.rep = args.has("rep") ? intNumber(args.need("rep"), "--rep") : 0;
     server::store::addCustomer(call.sql(), customer);
+    std::cout << "cari eklendi: " << customer.carino << " " << customer.code << " " << customer.name << " (iskonto "
+              << server::domain::discountText(customer.discounts) << ")\n";
     return 0;
 }
 
 int setDiscounts(const Invocation& call)
 {
     const int carino = intNumber(call.args.need("carino"), "--carino");
-    if (!server::store::setDiscounts(call.sql(), carino, discounts(call.args.need("disc"))))
+    const auto rates = discounts(call.args.need("disc"));
+    if (!server::store::setDiscounts(call.sql(), carino, rates))
         throw std::runtime_error("cari yok: " + std::to_string(carino));
+    std::cout << carino << ": iskonto " << server::domain::discountText(rates) << "\n";
     return 0;
 }
 
@@ -107,10 +111,10 @@ int setCredit(const Invocation& call)
 int addRep(const Invocation& call)
 {
     const Arguments& args = call.args;
-    server::store::addRep(call.sql(), {.id = intNumber(args.need("id"), "--id"),
-                                       .name = args.need("name"),
-                                       .email = args.get("email"),
+    const int id = intNumber(args.need("id"), "--id");
+    server::store::addRep(call.sql(), {.id = id, .name = args.need("name"), .email = args.get("email"),
                                        .phone = args.get("phone")});
+    std::cout << "temsilci eklendi: " << id << " " << args.need("name") << "\n";
     return 0;
 }
 

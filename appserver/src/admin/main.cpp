@@ -2,12 +2,15 @@
 // Usage: durnak-admin --db PATH <command> [options]; `durnak-admin help` lists the commands,
 // `durnak-admin help COMMAND` shows one. The commands are in admin/command_table.cpp.
 
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include <soci/soci.h>
 
 #include "admin/command_table.hpp"
+#include "config.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
 
@@ -15,8 +18,13 @@ namespace {
 
 using namespace durnak;
 
+// Where the installed server keeps its settings; the database named there is the one the
+// tool works on when --db is not given.
+constexpr const char* kInstalledSettings = "/etc/durnak/durnak-server.ini";
+
 struct CommandLine {
     std::string dbPath;
+    std::string settings = kInstalledSettings;
     admin::Arguments args;
 };
 
@@ -28,6 +36,8 @@ CommandLine read(int argc, char* argv[])
         std::string a = argv[i];
         if (a == "--db" && i + 1 < argc) {
             line.dbPath = argv[++i];
+        } else if (a == "--config" && i + 1 < argc) {
+            line.settings = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
             const std::string name = a.substr(2);
             if (admin::isFlag(name) || i + 1 >= argc) args.options[name] = "1";
@@ -41,20 +51,43 @@ CommandLine read(int argc, char* argv[])
     return line;
 }
 
+// The database of the server's settings file, or empty when there is none.
+std::string installedDatabase(const std::string& settings)
+{
+    if (!std::filesystem::exists(settings)) return {};
+    server::ServerConfig config;
+    server::applyConfigFile(config, settings);
+    return config.databasePath;
+}
+
+// A mistyped path must not become a new empty database that then takes the command: only
+// init makes one.
+void requireDatabase(const std::string& path)
+{
+    const std::string makeOne = " Yeni bir veritabanı için önce: durnak-admin --db " + path + " init";
+    if (!server::isPostgresUrl(path) && !std::filesystem::exists(path))
+        throw std::runtime_error("veritabanı bulunamadı: " + path + "." + makeOne);
+    server::Store store({path, 1});
+    soci::session sql(store.pool());
+    if (!server::holdsSchema(sql))
+        throw std::runtime_error(path + " bir Durnak veritabanı değil (şema yok)." + makeOne);
+}
+
 int execute(const admin::Command& command, const CommandLine& line)
 {
-    if (command.needs != admin::Needs::Database) return command.run({line.args, line.dbPath});
+    if (command.needs != admin::Needs::Database) return command.run({line.args, line.dbPath, nullptr, 0, line.settings});
+    if (command.name != "init") requireDatabase(line.dbPath);
     server::Store store({line.dbPath, 1});
     soci::session sql(store.pool());
     const int steps = server::applyMigrations(sql, server::schemaMigrations());
-    return command.run({line.args, line.dbPath, &sql, steps});
+    return command.run({line.args, line.dbPath, &sql, steps, line.settings});
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const CommandLine line = read(argc, argv);
+    CommandLine line = read(argc, argv);
     if (line.args.command.empty()) {
         std::cout << admin::fullUsage();
         return 2;
@@ -64,12 +97,23 @@ int main(int argc, char* argv[])
         std::cerr << "durnak-admin: bilinmeyen komut: " << line.args.command << "\n" << admin::fullUsage();
         return 2;
     }
+    try {
+        if (command->needs != admin::Needs::Nothing && line.dbPath.empty())
+            line.dbPath = installedDatabase(line.settings);
+    } catch (const std::exception& e) {
+        std::cerr << "durnak-admin: " << line.settings << ": " << e.what() << "\n";
+        return 2;
+    }
     if (command->needs != admin::Needs::Nothing && line.dbPath.empty()) {
-        std::cerr << "durnak-admin: --db PATH gerekli\n" << admin::fullUsage();
+        std::cerr << "durnak-admin: --db PATH gerekli (" << line.settings << " yok)\n" << admin::fullUsage();
         return 2;
     }
     try {
         return execute(*command, line);
+    } catch (const soci::soci_error& e) {
+        // The database's own words, never the statement with its values (a new hash, say).
+        std::cerr << "durnak-admin: veritabanı işlemi yapılamadı: " << e.get_error_message() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "durnak-admin: " << e.what() << "\n";
         return 1;

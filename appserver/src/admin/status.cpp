@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <vector>
 
 #include "admin/command.hpp"
+#include "config.hpp"
 
 namespace durnak::admin {
 namespace {
@@ -171,15 +173,45 @@ int showStatus(const std::string& webRoot, std::ostream& out, const std::string&
     return healthy ? 0 : 1;
 }
 
+namespace {
+
+// The web address and the authority to trust of the server this machine runs, from its
+// settings file: what `status` looks at when no --url is given.
+struct LocalServer {
+    std::string url = "http://127.0.0.1:8080";
+    std::string caCertificate;
+};
+
+LocalServer localServer(const std::string& settings)
+{
+    LocalServer local;
+    if (settings.empty() || !std::filesystem::exists(settings)) return local;
+    server::ServerConfig config;
+    server::applyConfigFile(config, settings);
+    const bool anyAddress = config.address == "0.0.0.0" || config.address == "::";
+    const std::string host = anyAddress ? "127.0.0.1"
+                             : config.address.find(':') != std::string::npos ? "[" + config.address + "]"
+                                                                              : config.address;
+    local.url = std::string(config.tls() ? "https://" : "http://") + host + ":" + std::to_string(config.webPort);
+    local.caCertificate = config.tlsCertificate;
+    return local;
+}
+
+} // namespace
+
 Commands statusCommands()
 {
     return {{.name = "status",
              .needs = Needs::Nothing,
-             .usage = "  status [--url http://127.0.0.1:8080] [--cacert DOSYA]\n"
+             .usage = "  status [--url https://127.0.0.1:8080] [--cacert DOSYA]\n"
                       "                                        çalışan sunucunun durumu ve ölçümleri (--db gerekmez);\n"
-                      "                                        https:// için kendinden imzalı sertifikaya güvenilir\n",
+                      "                                        adres ve sertifika verilmezse sunucunun ayar\n"
+                      "                                        dosyasından okunur (--config)\n",
              .run = [](const Invocation& call) {
-                 return showStatus(call.args.get("url", "http://127.0.0.1:8080"), std::cout, call.args.get("cacert"));
+                 const LocalServer local = localServer(call.settings);
+                 const bool ownUrl = call.args.has("url");
+                 return showStatus(ownUrl ? call.args.get("url") : local.url, std::cout,
+                                   call.args.get("cacert", ownUrl ? "" : local.caCertificate));
              }}};
 }
 

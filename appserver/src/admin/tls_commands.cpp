@@ -131,7 +131,8 @@ void writePem(const std::filesystem::path& path, mode_t mode, const std::functio
 int createTlsCertificate(const std::vector<std::string>& positional, const std::map<std::string, std::string>& options)
 {
     if (positional.size() != 1 || positional[0] != "create")
-        throw std::runtime_error("kullanım: tls-cert create --out KLASÖR [--host localhost,127.0.0.1] [--days 825]");
+        throw std::runtime_error(
+            "kullanım: tls-cert create --out KLASÖR [--host localhost,127.0.0.1] [--days 825] [--force]");
     const auto out = options.find("out");
     if (out == options.end() || out->second.empty()) throw std::runtime_error("--out KLASÖR gerekli");
     const auto host = options.find("host");
@@ -150,7 +151,14 @@ int createTlsCertificate(const std::vector<std::string>& positional, const std::
     if (!key) throw std::runtime_error("anahtar üretilemedi");
     const Certificate certificate = selfSigned(key.get(), hosts, days);
 
+    // A new key changes the pin: every client built with the old one refuses the server.
     const std::filesystem::path folder(out->second);
+    const bool replacing =
+        std::filesystem::exists(folder / kTlsKeyFile) || std::filesystem::exists(folder / kTlsCertificateFile);
+    if (replacing && !options.count("force"))
+        throw std::runtime_error("bu klasörde zaten bir sertifika ya da anahtar var: " + folder.string() +
+                                 ". Yeni anahtarın pin-sha256'sı başka olur; eski pinle derlenmiş her istemci "
+                                 "sunucuyu reddeder. Yine de yenisini yazmak için --force verin.");
     std::filesystem::create_directories(folder);
     writePem(folder / kTlsKeyFile, 0600, [&](FILE* f) {
         return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
@@ -159,6 +167,9 @@ int createTlsCertificate(const std::vector<std::string>& positional, const std::
     std::cout << "sertifika: " << (folder / kTlsCertificateFile).string() << "\n"
               << "anahtar: " << (folder / kTlsKeyFile).string() << "\n"
               << "pin-sha256: " << publicKeyPin(key.get()) << "\n";
+    if (replacing)
+        std::cout << "eski anahtar değiştirildi: pini sabitlenmiş istemciler bu pinle yeniden derlenmeden sunucuyu "
+                     "reddeder\n";
     return 0;
 }
 
@@ -166,12 +177,14 @@ Commands tlsCommands()
 {
     return {{.name = "tls-cert",
              .needs = Needs::Nothing,
-             .usage = "  tls-cert create --out KLASÖR [--host localhost,127.0.0.1] [--days 825]\n"
+             .usage = "  tls-cert create --out KLASÖR [--host localhost,127.0.0.1] [--days 825] [--force]\n"
                       "                                        kendinden imzalı TLS sertifikası ve anahtarı (--db "
-                      "gerekmez)\n",
+                      "gerekmez);\n"
+                      "                                        var olanın yerine yalnızca --force ile (pin değişir)\n",
              .run = [](const Invocation& call) {
                  return createTlsCertificate(call.args.positional, call.args.options);
-             }}};
+             },
+             .flags = {"force"}}};
 }
 
 } // namespace durnak::admin

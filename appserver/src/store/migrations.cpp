@@ -89,6 +89,22 @@ void beginExclusive(soci::session& sql)
 
 } // namespace
 
+bool holdsSchema(soci::session& sql)
+{
+    int tables = 0;
+    if (dialectOf(sql) == Dialect::Postgres)
+        sql << "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+               " AND table_name = 'schema_version'",
+            soci::into(tables);
+    else
+        sql << "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'",
+            soci::into(tables);
+    if (tables == 0) return false;
+    int version = 0;
+    sql << "SELECT COALESCE(MAX(version), 0) FROM schema_version", soci::into(version);
+    return version > 0;
+}
+
 int schemaVersion(soci::session& sql)
 {
     createVersionTable(sql);

@@ -38,6 +38,9 @@ int applyMigrations(soci::session& sql, const std::vector<Migration>& migrations
 // The highest applied version, 0 on an empty database.
 int schemaVersion(soci::session& sql);
 
+// Whether the database holds this system's schema, looked at without changing anything.
+bool holdsSchema(soci::session& sql);
+
 // The server's own schema, oldest first (store/migrations/all.cpp).
 const std::vector<Migration>& schemaMigrations();
 

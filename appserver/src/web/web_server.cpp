@@ -10,6 +10,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -237,6 +238,21 @@ asio::awaitable<bool> WebServer::importRequest(Stream& stream, beast::flat_buffe
     co_return !writeError && keepAlive;
 }
 
+// A request in clear on the TLS port: the answer web servers give, then the connection ends.
+static asio::awaitable<void> refusePlainHttp(beast::tcp_stream& stream)
+{
+    static const std::string body =
+        "Bu port yalnızca HTTPS ile konuşur: adresi http:// yerine https:// ile yazın.\n"
+        "The plain HTTP request was sent to an HTTPS port: use https://.\n";
+    const std::string answer = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                               "Connection: close\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    stream.expires_after(kWriteTimeout);
+    co_await asio::async_write(stream, asio::buffer(answer), kNoThrow);
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
 asio::awaitable<void> WebServer::serve(tcp::socket socket)
 {
     ++connections_;
@@ -251,12 +267,24 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         co_await serveRequests(stream, peer);
         co_return;
     }
+    // The first bytes tell a TLS hello (a handshake record, 0x16) from a request in clear,
+    // which gets the answer web servers give: a 400 that says to use https.
+    beast::tcp_stream tcp(std::move(socket));
+    tcp.expires_after(kHandshakeTimeout);
+    std::array<char, 16> first{};
+    auto [firstError, firstBytes] = co_await tcp.async_read_some(asio::buffer(first), kNoThrow);
+    if (firstError || firstBytes == 0) co_return;
+    if (first[0] != 0x16) {
+        if (first[0] >= 'A' && first[0] <= 'Z') co_await refusePlainHttp(tcp);
+        co_return;
+    }
     // The connection keeps the context it started with, whatever a reload brings.
     const auto context = options_.tls->current();
-    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *context);
-    beast::get_lowest_layer(stream).expires_after(kHandshakeTimeout);
-    auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
-    if (handshakeError) co_return;  // plain HTTP, old TLS versions and scanners end here
+    beast::ssl_stream<beast::tcp_stream> stream(std::move(tcp), *context);
+    auto [handshakeError, used] = co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                                                  asio::buffer(first.data(), firstBytes), kNoThrow);
+    (void)used;
+    if (handshakeError) co_return;  // old TLS versions and scanners end here
     co_await serveRequests(stream, peer);
     // Its session stays resumable (HTTP bodies carry their length, a missing close_notify cuts
     // nothing unnoticed).
