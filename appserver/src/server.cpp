@@ -70,7 +70,7 @@ Server::Server(ServerConfig config)
         SessionEnvironment{*dispatcher_, hub_, workers_.get_executor(), config_.idleTimeout, config_.pushIdleTimeout,
                            auth_.get(), metrics_.get(), config_.frameTimeout, tls_.get()},
         config_.maxConnections, config_.maxConnectionsPerAddress);
-    edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get(), tls_.get());
+    edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get(), tls_.get(), &auth_->sessionlessWrites());
     if (config_.backupEvery.count() > 0) {
         if (store_->dialect() == Dialect::Sqlite)
             backups_ = std::make_unique<ops::BackupSchedule>(config_.databasePath, config_.backupDir,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "domain/passwords.hpp"
 #include "domain_fixture.hpp"
 #include "durnak/protocol/error.hpp"
@@ -105,13 +107,19 @@ TEST_F(SecurityTest, CallsWithoutASessionAreRefusedExceptThoseNeededBeforeSignIn
         {{"token", std::string(64, 'a')}, {"computerId", kDemoComputerId}},
         {{"computerId", kDemoComputerId}},
     };
+    int asked = 0;
     for (const auto& hello : hellos) {
         for (const auto& c : cases) {
             SCOPED_TRACE(json::serialize(hello) + " " + c.method);
             Connection connection(port(), hello);
             EXPECT_FALSE(connection.signedIn());
             EXPECT_TRUE(connection.token().empty());
-            const std::string error = errorOf([&] { connection.call(c.method, c.params); });
+            // Each request as another workstation's: a stranger's requests are capped per one.
+            std::vector<Value> params = c.params;
+            if (!params.empty()) params[0] = c.method == std::string("MailGonserCari")
+                                                 ? Value("X-" + std::to_string(++asked))
+                                                 : params[0];
+            const std::string error = errorOf([&] { connection.call(c.method, params); });
             if (c.open)
                 EXPECT_EQ(error, "");
             else
@@ -517,6 +525,119 @@ TEST(SecuritySessions, FailedSignInsAreThrottled)
     EXPECT_FALSE(Connection(port, credentials(kRegionComputerId, "BOLGE", kDemoPassword)).signedIn());
     // A session that exists keeps working: the pause is on password checks only.
     EXPECT_TRUE(Connection(port, {{"token", rep.token()}, {"computerId", kRepComputerId}}).signedIn());
+}
+
+// A database error carries its SQL and the schema's names: the client hears a general text
+// with a number, and the server's log pairs that number with the details.
+TEST(SecurityErrors, ADatabaseErrorReachesTheClientAsANumber)
+{
+    DemoServer server;
+    Connection demo(server.port(), signedInHello(server.port(), kDemo));
+    ASSERT_TRUE(demo.signedIn());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.db.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE settings RENAME TO settings_gizli", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    const std::string error = errorOf([&] { demo.call("KayanYaziGetir", {}); });
+    EXPECT_EQ(error.rfind("Sunucuda bir hata oluştu. Lütfen daha sonra tekrar deneyiniz. (hata no ", 0), 0) << error;
+    for (const char* secret : {"settings", "SELECT", "sqlite", "no such"}) EXPECT_EQ(error.find(secret), std::string::npos) << error;
+    const std::string number = error.substr(error.find("hata no ") + 8, error.size() - error.find("hata no ") - 9);
+    const std::string log = server.process->errorOutput();
+    const auto logged = log.find("[hata no " + number + "]");
+    ASSERT_NE(logged, std::string::npos) << log;
+    EXPECT_NE(log.find("settings", logged), std::string::npos) << log;
+}
+
+// Strangers without a session flood what anyone may ask for. Hello fields longer than they
+// can be are refused before anything is stored or logged; 10 000 password-change requests
+// with ever new computer IDs and 10 000 failed sign-ins leave the outbox, the requests and the
+// throttle table within their caps; a genuine request from another address still goes through.
+TEST(SecurityFloods, WritesWithoutASessionStayWithinTheirCaps)
+{
+    DemoServer server;
+    const auto port = server.port();
+    const std::string megabyte(1 << 20, 'A');
+    const struct {
+        const char* name;
+        json::object hello;
+        bool taken;
+    } hellos[] = {
+        {"a computer ID at its limit", {{"computerId", std::string(64, 'A')}}, true},
+        {"a computer ID one byte over", {{"computerId", std::string(65, 'A')}}, false},
+        {"a computer ID of a megabyte", credentials(megabyte.c_str(), "x", "y"), false},
+        {"a computer ID with a blank", {{"computerId", "WD 1"}}, false},
+        {"a computer ID with a line break", {{"computerId", "WD-1\nsign-in ok"}}, false},
+        {"a user name of a megabyte", credentials("WD-1", megabyte.c_str(), "y"), false},
+        {"a password of a megabyte", credentials("WD-1", "x", megabyte.c_str()), false},
+    };
+    for (const auto& h : hellos) {
+        SCOPED_TRACE(h.name);
+        TestClient client(port);
+        if (h.taken)
+            EXPECT_NO_THROW(client.hello(h.hello));
+        else
+            EXPECT_ANY_THROW(client.hello(h.hello));
+    }
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM signin_throttle WHERE length(key) > 80"), 0);
+
+    const auto request = [](const std::string& computerId) {
+        std::vector<Value> params(16, Value("alan"));
+        params[0] = Value(computerId);
+        params[1] = Value("Şifre Değiştirme İsteği");
+        params[13] = Value("YENI55");
+        return params;
+    };
+    const long long mailsBefore = queryInt(server.db, "SELECT COUNT(*) FROM mail_outbox");
+    // One workstation's requests: a few, then refused, however many addresses ask.
+    int sameWorkstation = 0;
+    for (int i = 10; i < 30; ++i) {
+        TestClient client(port, defaultTransport(), {}, std::chrono::seconds(20),
+                          ("127.0.0." + std::to_string(i)).c_str());
+        client.hello();
+        try {
+            client.call("TServerMethods1.MailGonserCari", request(kDemoComputerId));
+            ++sameWorkstation;
+        } catch (const protocol::ServerError&) {
+        }
+    }
+    EXPECT_GE(sameWorkstation, 1);
+    EXPECT_LE(sameWorkstation, 3);
+    EXPECT_EQ(queryInt(server.db, std::string("SELECT COUNT(*) FROM user_requests WHERE computer_id = '") +
+                                      kDemoComputerId + "' AND status = 'bekliyor'"),
+              1);
+
+    // 10 000 from one address, each naming another workstation.
+    {
+        Connection stranger(port, {});
+        int taken = 0;
+        std::string refusal;
+        for (int i = 0; i < 10000; ++i) {
+            const std::string error =
+                errorOf([&] { stranger.call("MailGonserCari", request("SEL-" + std::to_string(i))); });
+            if (error.empty()) ++taken;
+            else refusal = error;
+        }
+        EXPECT_LE(taken, 10);
+        EXPECT_EQ(refusal, "Şu anda istek alınamıyor; lütfen daha sonra tekrar deneyin.");
+    }
+    // Failed sign-ins with ever new computer IDs: the address pauses, the table stays small.
+    for (int i = 0; i < 2000; ++i) {
+        TestClient client(port);
+        client.hello(credentials(("SEL-" + std::to_string(i)).c_str(), "DEMO", "YANLIS"));
+    }
+    EXPECT_LE(queryInt(server.db, "SELECT COUNT(*) FROM mail_outbox") - mailsBefore, 13);
+    EXPECT_LE(queryInt(server.db, "SELECT COUNT(*) FROM user_requests"), 1);
+    EXPECT_LE(queryInt(server.db, "SELECT COUNT(*) FROM signin_throttle"), 25);
+
+    // The genuine workstation asks from its own address, and is heard.
+    TestClient genuine(port, defaultTransport(), {}, std::chrono::seconds(20), "127.0.0.2");
+    genuine.hello({{"computerId", kRepComputerId}});
+    EXPECT_NO_THROW(genuine.call("TServerMethods1.MailGonserCari", request(kRepComputerId)));
+    EXPECT_EQ(queryInt(server.db, std::string("SELECT COUNT(*) FROM user_requests WHERE computer_id = '") +
+                                      kRepComputerId + "'"),
+              1);
 }
 
 } // namespace

@@ -81,6 +81,33 @@ TEST_F(ThrottleTest, ManyKeysStayBounded)
     EXPECT_LE(rows, 100 + 2);
 }
 
+// A stranger who knows a workstation's computer ID fails from his own address: he pauses
+// himself, not the workstation.
+TEST_F(ThrottleTest, AStrangerElsewhereCannotPauseAWorkstation)
+{
+    Server throttle = server();
+    for (int i = 0; i < 12; ++i) throttle.record("PC1", "10.6.6.6", false, 100);
+    EXPECT_GT(throttle.wait("PC1", "10.6.6.6", 100), 0);
+    EXPECT_EQ(throttle.wait("PC1", "10.0.0.1", 100), 0);
+}
+
+// A flood of keys that each earn a pause (six failures apiece, from ever new addresses) still
+// leaves the table within its bound, and the counters it holds keep counting.
+TEST_F(ThrottleTest, PausingCountersStayBoundedToo)
+{
+    ThrottleRules rules;
+    rules.maxEntries = 100;
+    Server throttle = server(rules);
+    for (int i = 0; i < 6; ++i) throttle.record("PC0", "10.1.0.0", false, 50);
+    for (int k = 1; k < 500; ++k)
+        for (int i = 0; i < 6; ++i) throttle.record("PC" + std::to_string(k), "10.1." + std::to_string(k / 256) + "." +
+                                                                          std::to_string(k % 256), false, 50);
+    long long rows = 0;
+    throttle.sql << "SELECT COUNT(*) FROM signin_throttle", soci::into(rows);
+    EXPECT_LE(rows, 100);
+    EXPECT_GT(throttle.wait("PC0", "10.1.0.0", 50), 0);
+}
+
 // Several servers on one database count the same failures, and a restart forgives nothing.
 TEST_F(ThrottleTest, ServersOnOneDatabaseShareTheCount)
 {

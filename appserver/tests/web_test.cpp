@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "domain_fixture.hpp"
 #include "durnak/protocol/setup_signature.hpp"
@@ -207,6 +208,40 @@ std::map<std::string, std::string> validRequest(const std::string& computerId)
             {"sehir", "İzmir"},        {"mail", "ayse@sahinoto.com.tr"},
             {"kullanici", "sahin1"},   {"sifre", "gizli42"},
             {"sifre2", "gizli42"},     {"not", "Depo bilgisayarı\nİkinci satır"}};
+}
+
+// The web port caps the connections of one address as the call port does: one caller holding
+// many open connections leaves the port to everybody else.
+TEST(Web, ConnectionsOfOneAddressBeyondItsCapAreRefused)
+{
+    ConfigFile config("max_connections_per_address = 2\n");
+    ServerProcess server(withArgs({"--config", config.path()}));
+    const auto port = server.webPort();
+    const std::string ip = "GET /ip HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    // Two kept connections, each answered once, so the server holds both.
+    const auto kept = [&] {
+        const int fd = connectLoopback(port);
+        const std::string request = "GET /ip HTTP/1.1\r\nHost: localhost\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        EXPECT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+        return fd;
+    };
+    int held[2] = {kept(), kept()};
+    // A third from the same address gets nothing; another address is served.
+    const auto third = httpRaw(port, ip);
+    EXPECT_EQ(third.status, 0) << third.raw;
+    const auto elsewhere = httpRaw(port, ip, "127.0.0.2");
+    EXPECT_EQ(elsewhere.status, 200);
+    EXPECT_EQ(elsewhere.body.rfind("127.0.0.2", 0), 0u) << elsewhere.body;
+    ::close(held[0]);
+    bool served = false;
+    for (int attempt = 0; attempt < 200 && !served; ++attempt) {
+        served = httpRaw(port, ip).status == 200;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+    ::close(held[1]);
 }
 
 TEST(Web, RequestFormStoresARequestThatTheAdminApproves)

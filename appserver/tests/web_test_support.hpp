@@ -36,14 +36,23 @@ inline std::string lowerAscii(std::string s)
     return s;
 }
 
-// Sends the bytes as they are and reads until the server closes (at most 20 s).
-inline HttpReply httpRaw(std::uint16_t port, const std::string& bytes)
+// A connected socket to 127.0.0.1:port, coming from the loopback address `from` when given.
+inline int connectLoopback(std::uint16_t port, const char* from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     timeval timeout{20, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (from) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            throw std::runtime_error("bind failed");
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -52,6 +61,13 @@ inline HttpReply httpRaw(std::uint16_t port, const std::string& bytes)
         ::close(fd);
         throw std::runtime_error("connect failed");
     }
+    return fd;
+}
+
+// Sends the bytes as they are and reads until the server closes (at most 20 s).
+inline HttpReply httpRaw(std::uint16_t port, const std::string& bytes, const char* from = nullptr)
+{
+    const int fd = connectLoopback(port, from);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

@@ -36,11 +36,12 @@ TestClient::TestClient(std::uint16_t port, std::chrono::milliseconds timeout)
 {
 }
 
-TestClient::TestClient(std::uint16_t port, Transport transport, TlsSession resume, std::chrono::milliseconds timeout)
+TestClient::TestClient(std::uint16_t port, Transport transport, TlsSession resume, std::chrono::milliseconds timeout,
+                       const char* fromAddress)
     : socket_(io_), timeout_(timeout)
 {
     if (transport == Transport::Tls) tls_.emplace(io_, clientContext());
-    connect(port, resume);
+    connect(port, resume, fromAddress);
 }
 
 TestClient::~TestClient()
@@ -50,8 +51,12 @@ TestClient::~TestClient()
     if (tls_) SSL_set_shutdown(tls_->native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
 }
 
-void TestClient::connect(std::uint16_t port, const TlsSession& resume)
+void TestClient::connect(std::uint16_t port, const TlsSession& resume, const char* fromAddress)
 {
+    if (fromAddress) {
+        socket().open(tcp::v4());
+        socket().bind(tcp::endpoint(asio::ip::make_address_v4(fromAddress), 0));
+    }
     boost::system::error_code result = asio::error::would_block;
     runWithTimeout([&] {
         socket().async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),

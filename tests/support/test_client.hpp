@@ -34,8 +34,10 @@ public:
     explicit TestClient(std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // With TLS the server's certificate is taken as it is (the tests that check it read
     // peerCertificatePem()); resume offers a session of an earlier connection.
+    // fromAddress: the loopback address the connection comes from (another caller than
+    // 127.0.0.1, for per-address limits).
     TestClient(std::uint16_t port, Transport transport, TlsSession resume = {},
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+               std::chrono::milliseconds timeout = std::chrono::seconds(20), const char* fromAddress = nullptr);
     ~TestClient();
 
     void sendRaw(std::string_view bytes);
@@ -69,7 +71,7 @@ public:
 private:
     using TlsStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
     boost::asio::ip::tcp::socket& socket() { return tls_ ? tls_->next_layer() : socket_; }
-    void connect(std::uint16_t port, const TlsSession& resume);
+    void connect(std::uint16_t port, const TlsSession& resume, const char* fromAddress);
 
     // Bytes read (into reader_ when kept); 0 at end of input or reset. Throws on time-out.
     std::size_t readSome(bool keep = true);

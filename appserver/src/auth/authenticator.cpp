@@ -1,5 +1,7 @@
 #include "auth/authenticator.hpp"
 
+#include <algorithm>
+
 #include <sodium.h>
 
 #include <soci/soci.h>
@@ -243,6 +245,15 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
     return matches;
 }
 
+void Authenticator::takeSessionlessWrite(const ConnectionInfo& info, const std::string& computerId)
+{
+    if (!sessionless_.take(info.address, computerId, now())) {
+        if (sessionless_.refusalWorthLogging())
+            logWarning("mail or request without a session refused for " + info.peer + ": a cap is reached");
+        throw Refusal(kSessionlessRefusal);
+    }
+}
+
 void Authenticator::endSession(soci::session& sql, Identity& identity) const
 {
     identity.ended = true;
@@ -273,6 +284,12 @@ void readHello(const protocol::Envelope& hello, ConnectionInfo& info)
     info.user = hello.optionalString("user");
     info.password = hello.optionalString("password");
     info.computerId = hello.optionalString("computerId");
+    // Refused before anything is looked up, counted or logged.
+    if (info.computerId.size() > kMaxComputerId ||
+        !std::all_of(info.computerId.begin(), info.computerId.end(), [](char c) { return c > ' ' && c < 0x7f; }))
+        throw protocol::ProtocolError("Bilgisayar kimliği geçersiz.");
+    if (info.user.size() > kMaxUserName || info.password.size() > kMaxPassword || info.token.size() > kMaxToken)
+        throw protocol::ProtocolError("Kullanıcı adı veya şifre çok uzun.");
 }
 
 void registerSessionMethods(MethodRegistry& registry)

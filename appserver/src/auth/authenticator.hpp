@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "auth/connection.hpp"
+#include "auth/sessionless_writes.hpp"
 #include "auth/throttle.hpp"
 #include "dispatch/method_registry.hpp"
 #include "durnak/protocol/envelope.hpp"
@@ -56,6 +57,12 @@ struct Identity {
 
 // A call the session may not make; the text goes to the user.
 class AccessDenied : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A request refused by a cap, in the user's words; not a fault, so not logged per call.
+class Refusal : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -96,6 +103,13 @@ public:
     // Ends every session of a user (password reset, account closed); answers how many.
     static int endUserSessions(soci::session& sql, std::int32_t userId);
 
+    // Caps on what callers without a session may have stored (mails, requests); shared with
+    // the web endpoints.
+    SessionlessWrites& sessionlessWrites() { return sessionless_; }
+    // Takes one such write for the connection's peer and `computerId`; throws
+    // std::runtime_error with the server's refusal when a cap is reached.
+    void takeSessionlessWrite(const ConnectionInfo& info, const std::string& computerId);
+
     static std::string newToken();
     static std::string hashToken(std::string_view token);
 
@@ -106,7 +120,15 @@ private:
     Store& store_;
     SessionTimes times_;
     SignInThrottle throttle_;
+    SessionlessWrites sessionless_;
 };
+
+// What a hello's fields may hold at most (bytes). A computer ID is also printable ASCII
+// without blanks.
+inline constexpr std::size_t kMaxComputerId = 64;
+inline constexpr std::size_t kMaxUserName = 64;
+inline constexpr std::size_t kMaxPassword = 256;
+inline constexpr std::size_t kMaxToken = 64;
 
 // Checks the first message of a connection (a hello of our protocol version) and takes its
 // identity fields into `info`; throws protocol::ProtocolError with the peer's text otherwise.

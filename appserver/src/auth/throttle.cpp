@@ -11,7 +11,9 @@
 namespace durnak::server::auth {
 namespace {
 
-std::string computerKey(const std::string& id) { return "id:" + id; }
+// A workstation's failures count per address: a stranger elsewhere who knows the computer ID
+// pauses only his own attempts, never the workstation's.
+std::string computerKey(const std::string& id, const std::string& address) { return "id:" + id + "@" + address; }
 std::string addressKey(const std::string& address) { return "ip:" + address; }
 
 std::optional<ThrottleEntry> load(soci::session& sql, const std::string& key)
@@ -24,10 +26,13 @@ std::optional<ThrottleEntry> load(soci::session& sql, const std::string& key)
     return e;
 }
 
+// `room`: whether a new key may be added; a known one is always counted.
 void fail(soci::session& sql, const std::string& key, int freeFailures, const ThrottleRules& rules,
-          std::int64_t now)
+          std::int64_t now, bool room)
 {
-    const ThrottleEntry e = afterFailure(load(sql, key).value_or(ThrottleEntry{}), freeFailures, rules, now);
+    const auto known = load(sql, key);
+    if (!known && !room) return;
+    const ThrottleEntry e = afterFailure(known.value_or(ThrottleEntry{}), freeFailures, rules, now);
     sql << "INSERT INTO signin_throttle (key, failures, last_failure, blocked_until) VALUES (:k, :f, :l, :b)"
            " ON CONFLICT (key) DO UPDATE SET failures = excluded.failures, last_failure = excluded.last_failure,"
            " blocked_until = excluded.blocked_until",
@@ -35,16 +40,19 @@ void fail(soci::session& sql, const std::string& key, int freeFailures, const Th
 }
 
 // Forgotten counters go; a flood of fresh keys beyond the cap costs the counters that pause
-// nobody, and keeps the pausing ones, which matter most.
-void prune(soci::session& sql, const ThrottleRules& rules, std::int64_t now)
+// nobody, and keeps the pausing ones, which matter most. Answers whether there is room for
+// new keys: a table full of pausing counters takes none until some expire.
+bool prune(soci::session& sql, const ThrottleRules& rules, std::int64_t now)
 {
     const std::int64_t forgotten = now - rules.forgetAfter.count();
     sql << "DELETE FROM signin_throttle WHERE blocked_until <= :n AND last_failure < :f", soci::use(now),
         soci::use(forgotten);
     long long count = 0;
     sql << "SELECT COUNT(*) FROM signin_throttle", soci::into(count);
-    if (count >= static_cast<long long>(rules.maxEntries))
-        sql << "DELETE FROM signin_throttle WHERE blocked_until <= :n", soci::use(now);
+    if (count < static_cast<long long>(rules.maxEntries) - 1) return true;
+    sql << "DELETE FROM signin_throttle WHERE blocked_until <= :n", soci::use(now);
+    sql << "SELECT COUNT(*) FROM signin_throttle", soci::into(count);
+    return count < static_cast<long long>(rules.maxEntries) - 1;
 }
 
 } // namespace
@@ -66,7 +74,7 @@ std::int64_t SignInThrottle::wait(soci::session& sql, const std::string& compute
                                   std::int64_t now) const
 {
     std::int64_t seconds = 0;
-    for (const std::string& key : {computerId.empty() ? std::string() : computerKey(computerId),
+    for (const std::string& key : {computerId.empty() ? std::string() : computerKey(computerId, address),
                                    address.empty() ? std::string() : addressKey(address)}) {
         if (key.empty()) continue;
         if (const auto e = load(sql, key)) seconds = std::max(seconds, e->blockedUntil - now);
@@ -79,16 +87,16 @@ void SignInThrottle::record(soci::session& sql, const std::string& computerId, c
 {
     if (success) {
         // Bound by reference until the statement runs: named, not temporaries.
-        const std::string idKey = computerKey(computerId), ipKey = addressKey(address);
+        const std::string idKey = computerKey(computerId, address), ipKey = addressKey(address);
         sql << "DELETE FROM signin_throttle WHERE key = :i OR key = :a", soci::use(idKey), soci::use(ipKey);
         return;
     }
     // Counting reads and writes back: one writer at a time on the database, so two servers
     // counting failures at once do not lose one.
     db::WriteTransaction tx(sql);
-    prune(sql, rules_, now);
-    if (!computerId.empty()) fail(sql, computerKey(computerId), rules_.freePerComputer, rules_, now);
-    if (!address.empty()) fail(sql, addressKey(address), rules_.freePerAddress, rules_, now);
+    const bool room = prune(sql, rules_, now);
+    if (!computerId.empty()) fail(sql, computerKey(computerId, address), rules_.freePerComputer, rules_, now, room);
+    if (!address.empty()) fail(sql, addressKey(address), rules_.freePerAddress, rules_, now, room);
     tx.commit();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Back-off for failed sign-ins, per computer ID and per peer address.
+// Back-off for failed sign-ins, per computer ID at an address and per peer address.
 //
 // A few typing mistakes cost nothing; after that every further failure doubles a pause in
 // which no password is checked at all:
@@ -9,7 +9,9 @@
 //               then the same pauses.
 // Guessing a six-character password then takes years instead of hours, while a user who
 // mistypes five times waits half a minute. A successful sign-in clears both counters;
-// counters that saw no failure for a day are forgotten.
+// counters that saw no failure for a day are forgotten. A stranger elsewhere who knows a
+// computer ID pauses only himself. The table is bounded: when it is full of pausing counters,
+// failures of keys it does not hold yet are not counted until some expire.
 //
 // The counters live in the database, so every server on it counts the same failures and a
 // restart forgives nothing.
@@ -30,7 +32,7 @@ struct ThrottleRules {
     std::chrono::seconds firstPause{30};
     std::chrono::seconds longestPause{15 * 60};
     std::chrono::seconds forgetAfter{24 * 3600};
-    std::size_t maxEntries = 100000;  // beyond this, counters not pausing anybody are dropped
+    std::size_t maxEntries = 100000;  // rows at most; counters not pausing anybody go first
 };
 
 // One counter.

@@ -1,5 +1,12 @@
 #include "dispatch/dispatcher.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <stdexcept>
+
+#include <soci/soci-backend.h>
+
 #include "auth/authenticator.hpp"
 #include "durnak/protocol/catalogue.hpp"
 #include "durnak/protocol/error.hpp"
@@ -10,6 +17,24 @@
 
 namespace durnak::server {
 namespace {
+
+// Failures whose text is the program's, not the user's: database errors (with their SQL),
+// a program fault. The client hears a number; the log pairs it with the details.
+bool internalFailure(const std::exception& e)
+{
+    return dynamic_cast<const soci::soci_error*>(&e) || dynamic_cast<const std::logic_error*>(&e) ||
+           dynamic_cast<const std::bad_alloc*>(&e);
+}
+
+// Unique per server run and unlikely to repeat across runs: the start time's seconds and a count.
+std::string nextErrorNumber()
+{
+    static const auto start = static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() %
+        100000);
+    static std::atomic<unsigned long long> count{0};
+    return std::to_string(start) + "-" + std::to_string(++count);
+}
 
 // A call's failure into the user's answer, logged for the operator.
 [[noreturn]] void failCall(const std::string& what, const std::exception& e, CallContext& context)
@@ -24,6 +49,11 @@ namespace {
         // The operator must act (free space, check the disk); the user is told plainly.
         logError(what + ": the database cannot be written: " + e.what());
         throw CallFailed(*text);
+    }
+    if (internalFailure(e)) {
+        const std::string number = nextErrorNumber();
+        logError(what + " [hata no " + number + "]: " + e.what());
+        throw CallFailed(std::string(kInternalErrorText) + " (hata no " + number + ")");
     }
     logWarning(what + ": " + e.what());
     throw CallFailed(e.what());
@@ -68,6 +98,8 @@ std::vector<protocol::Value> Dispatcher::call(protocol::CallRequest& request, co
         values = method->handler(context, request.params);
     } catch (const DatabaseUnavailable& e) {
         throw CallFailed(e.what());
+    } catch (const auth::Refusal& e) {
+        throw CallFailed(e.what());  // counted where it is made; a flood of them logs nothing here
     } catch (const std::exception& e) {
         failCall(method->name + " failed for " + connection.peer, e, context);
     } catch (...) {

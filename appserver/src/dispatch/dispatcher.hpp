@@ -16,6 +16,10 @@ namespace ops {
 class Metrics;
 }
 
+// What the user hears of a failure whose details are for the operator only (a database error
+// with its SQL, a program fault); the answer adds the error number the log carries.
+inline constexpr const char* kInternalErrorText = "Sunucuda bir hata oluştu. Lütfen daha sonra tekrar deneyiniz.";
+
 // A call that cannot be answered with values; the text goes to the user as it is.
 class CallFailed : public std::runtime_error {
 public:

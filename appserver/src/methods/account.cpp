@@ -228,6 +228,15 @@ std::string storePasswordRequest(soci::session& sql, const PasswordRequest& requ
     return "\nYeni şifre onay bekliyor: durnak-admin approve-request " + std::to_string(id) + "\n";
 }
 
+// A mail asked for without a session counts against the caps for strangers, before anything
+// is read or hashed.
+void capSessionless(CallContext& call, const std::vector<Value>& params)
+{
+    const auth::Identity* id = call.identity();
+    if ((id && !id->ended) || !call.auth()) return;
+    call.auth()->takeSessionlessWrite(call.connection(), boundedText(params.at(0), 200));
+}
+
 } // namespace
 
 void registerAccountMethods(MethodRegistry& registry)
@@ -248,6 +257,7 @@ void registerAccountMethods(MethodRegistry& registry)
     // mail is no place for it. Kept as a hash, it becomes the account's password when the
     // dealer approves the request.
     registry.add("MailGonserCari", [](CallContext& call, std::vector<Value>& params) {
+        capSessionless(call, params);
         auto& sql = call.db();
         // Checked and hashed (which takes a while) before the transaction.
         const auto request = passwordRequestOf(sql, params);
@@ -262,6 +272,7 @@ void registerAccountMethods(MethodRegistry& registry)
                                     id != nullptr, store));
     });
     registry.add("MailGonserCariNormal", [](CallContext& call, std::vector<Value>& params) {
+        capSessionless(call, params);
         return call.reply(queueMail(call.db(), "mesaj", params,
                                     {"Firma", "Adres 1", "Adres 2", "İlçe", "Şehir", "Telefon", "Faks", "Vergi Dairesi",
                                      "Vergi No", "Yetkili", "Kullanıcı Adı", nullptr, "E-posta", "Kargo/Ambar",

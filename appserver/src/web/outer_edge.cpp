@@ -9,7 +9,8 @@
 
 namespace durnak::server::web {
 
-OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics, TlsContext* tls)
+OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics, TlsContext* tls,
+                     auth::SessionlessWrites* sessionless)
     : config_(config)
 {
     // A connection per web thread, one each for the mail sender, the webhook sender and the relay.
@@ -17,7 +18,8 @@ OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metric
     if (metrics)
         metricsPage_ =
             std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow));
-    web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, metricsPage_.get(), tls});
+    web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, config.maxConnectionsPerAddress,
+                                                                   metricsPage_.get(), tls, sessionless});
     mail::SenderOptions mailOptions;
     mailOptions.smtp = {config.smtpUrl, config.smtpUser, config.smtpPassword, config.smtpStartTls};
     mailOptions.from = config.mailFrom;

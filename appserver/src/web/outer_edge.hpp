@@ -18,6 +18,9 @@ class WebhookSender;
 namespace ops {
 class Metrics;
 }
+namespace auth {
+class SessionlessWrites;
+}
 }
 
 namespace durnak::server::web {
@@ -32,8 +35,9 @@ class OuterEdge {
 public:
     // With metrics, the web port also serves them (/metrics).
     // With tls, the web endpoints speak HTTPS only.
+    // With sessionless, the request form's writes count against the caps of the call port.
     OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metrics* metrics = nullptr,
-              TlsContext* tls = nullptr);
+              TlsContext* tls = nullptr, auth::SessionlessWrites* sessionless = nullptr);
     ~OuterEdge();
 
     // Binds the web port; returns it (useful with port 0). Throws when it cannot be bound.

@@ -1,11 +1,13 @@
 #include "web/site.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <map>
 #include <optional>
 
 #include <soci/soci.h>
 
+#include "auth/sessionless_writes.hpp"
 #include "domain/passwords.hpp"
 #include "durnak/protocol/credentials.hpp"
 #include "log.hpp"
@@ -46,6 +48,12 @@ std::string page(std::string_view title, std::string_view content)
     html += content;
     html += "\n</body></html>\n";
     return html;
+}
+
+std::int64_t nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 bool isComputerId(std::string_view id)
@@ -354,6 +362,12 @@ WebResponse Site::storeRequest(const WebRequest& request)
         return htmlResponse(200, page("Durnak Otomotiv B2B", "<p>Bu bilgisayar zaten tanımlı; programa giriş "
                                                               "yapabilirsiniz.</p>"));
 
+    // Capped before the hash: argon2id is the expensive part of a request.
+    if (sessionless_ && !sessionless_->take(request.peer, form.computerId, nowSeconds())) {
+        if (sessionless_->refusalWorthLogging())
+            logWarning("request form: a cap is reached, refusing one from " + request.peer);
+        return htmlResponse(429, page("Hata", std::string("<p class=\"hata\">") + auth::kSessionlessRefusal + "</p>"));
+    }
     // Hashed before the transaction: argon2id takes a while and must not hold the write lock.
     const std::string hash = domain::hashPassword(form.password);
     const std::string subject = "Yeni kullanıcı isteği: " + form.company;

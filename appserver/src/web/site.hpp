@@ -15,6 +15,10 @@ namespace durnak::server {
 class Store;
 }
 
+namespace durnak::server::auth {
+class SessionlessWrites;
+}
+
 namespace durnak::server::web {
 
 class MetricsPage;
@@ -48,7 +52,10 @@ struct WebResponse {
 //   /api/v1/...             the API of the dealer's business systems (api/erp_api.hpp)
 class Site {
 public:
-    explicit Site(Store& store, MetricsPage* metrics = nullptr) : store_(store), metrics_(metrics), api_(store) {}
+    explicit Site(Store& store, MetricsPage* metrics = nullptr, auth::SessionlessWrites* sessionless = nullptr)
+        : store_(store), metrics_(metrics), sessionless_(sessionless), api_(store)
+    {
+    }
     WebResponse handle(const WebRequest& request);
     // The API, for the requests whose bodies are read as streams (imports).
     api::ErpApi& api() { return api_; }
@@ -71,6 +78,7 @@ private:
 
     Store& store_;
     MetricsPage* metrics_;
+    auth::SessionlessWrites* sessionless_;
     api::ErpApi api_;
     std::mutex cacheMutex_;
     std::unordered_map<std::int32_t, CachedPicture> pictureCache_;

@@ -92,7 +92,7 @@ asio::awaitable<void> refuse(Stream& stream, WebResponse answer)
 } // namespace
 
 WebServer::WebServer(Store& store, WebServerOptions options)
-    : site_(store, options.metrics), options_(options), io_(static_cast<int>(options.threads)), acceptor_(io_)
+    : site_(store, options.metrics, options.sessionless), options_(options), io_(static_cast<int>(options.threads)), acceptor_(io_)
 {
 }
 
@@ -262,6 +262,28 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
     } count{connections_};
 
     const std::string peer = peerAddress(socket);
+    // One address may hold only so many connections: a single caller cannot take the port
+    // from everyone else. Closed at once, before a byte is read.
+    {
+        std::lock_guard guard(perAddressLock_);
+        if (perAddress_[peer] >= options_.maxConnectionsPerAddress) {
+            if (perAddress_[peer] == 0) perAddress_.erase(peer);
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            co_return;
+        }
+        ++perAddress_[peer];
+    }
+    struct AddressCount {
+        WebServer& server;
+        const std::string& peer;
+        ~AddressCount()
+        {
+            std::lock_guard guard(server.perAddressLock_);
+            if (auto it = server.perAddress_.find(peer); it != server.perAddress_.end() && --it->second == 0)
+                server.perAddress_.erase(it);
+        }
+    } addressCount{*this, peer};
     if (!options_.tls) {
         beast::tcp_stream stream(std::move(socket));
         co_await serveRequests(stream, peer);

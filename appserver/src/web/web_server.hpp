@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -23,13 +25,20 @@ class Store;
 class TlsContext;
 }
 
+namespace durnak::server::auth {
+class SessionlessWrites;
+}
+
 namespace durnak::server::web {
 
 struct WebServerOptions {
     std::size_t threads = 2;
     std::size_t maxConnections = 1024;
+    std::size_t maxConnectionsPerAddress = 256;
     MetricsPage* metrics = nullptr;  // serves /metrics when set
     TlsContext* tls = nullptr;       // HTTPS when set
+    // Caps on the request form's writes, shared with the call port.
+    auth::SessionlessWrites* sessionless = nullptr;
 };
 
 // HTTP/1.1 (over TLS when given a context) front of the Site on threads of its own, with
@@ -62,6 +71,8 @@ private:
     WebServerOptions options_;
     // Before io_: connections still pending when io_ goes away count themselves down.
     std::atomic<std::size_t> connections_{0};
+    std::mutex perAddressLock_;
+    std::unordered_map<std::string, std::size_t> perAddress_;  // open connections by client address
     boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::vector<std::thread> threads_;
