@@ -38,3 +38,11 @@ export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+
+# The Windows program under Wine, where the Windows kit is built (scripts/windows/kit.sh takes
+# about an hour, too long for CI; it is reused once there).
+if [ -e "${DURNAK_WINDOWS_KIT:-$HOME/.cache/durnak-windows-kit}/current" ]; then
+  DURNAK_LINUX_BUILD="$PWD/$build" scripts/windows/test.sh
+else
+  echo "Windows tests skipped: no Windows kit (scripts/windows/kit.sh builds it once, about an hour)"
+fi

@@ -84,6 +84,18 @@ TEST(AdminCommands, RefusalsBeforeAndAfterOpeningTheDatabase)
          "cari yok: 4242"},
         {"credit of no customer", "--db '" + folder.db() + "' set-credit --carino 4242 --limit yok", 1,
          "cari yok: 4242"},
+        // A user no call could serve: a customer's staff without the customer, a regional
+        // representative without his number, either of them unknown.
+        {"customer user without customer", "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 3",
+         1, "--carino gerekli"},
+        {"regional representative without number",
+         "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 2", 1, "--rep"},
+        {"user of no customer",
+         "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 4 --carino 4242", 1,
+         "cari yok: 4242"},
+        {"user of no representative",
+         "--db '" + folder.db() + "' add-user --username ALI --password GIZLI1 --type 2 --rep 77", 1,
+         "temsilci yok: 77"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +103,21 @@ TEST(AdminCommands, RefusalsBeforeAndAfterOpeningTheDatabase)
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
         EXPECT_NE((outcome.out + outcome.err).find(c.says), std::string::npos) << outcome.out << outcome.err;
     }
+}
+
+// The demo accounts' passwords are printed where they open the demo accounts, nowhere else.
+TEST(AdminCommands, UsersShowsDemoPasswordsOnlyOnTheDemoDatabase)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    runAdmin(folder.db(), "add-user --username DEMO --password BASKA1 --type 1");
+    const std::string own = runAdmin(folder.db(), "users");
+    EXPECT_NE(own.find("DEMO"), std::string::npos) << own;
+    EXPECT_EQ(own.find("Demo şifreleri"), std::string::npos) << own;
+    EXPECT_EQ(own.find("/ DEMO"), std::string::npos) << own;
+    const std::string demo = runAdmin(seededDatabaseCopy(), "users");
+    EXPECT_NE(demo.find("Demo şifreleri"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("TEMSILCI / DEMO"), std::string::npos) << demo;
 }
 
 TEST(AdminCommands, AnUnknownCommandLeavesNoDatabaseBehind)

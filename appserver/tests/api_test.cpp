@@ -785,7 +785,7 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
                           " SELECT 1001, MIN(id), " + std::to_string(stockOf(server.db, "ERP-101", "stokno")) +
                           ", '2026-11-01 10:00:00' FROM users");
     const auto second = postImport(port, key, "/api/v1/stock",
-                                   "{\"code\":\"ERP-101\",\"durum\":1}\n{\"code\":\"ERP-100\",\"listPrice\":10}\n",
+                                   "{\"code\":\"ERP-101\",\"durum\":1}\n{\"code\":\"ERP-100\",\"listPrice\":1000}\n",
                                    "application/x-ndjson");
     ASSERT_EQ(second.status, 200) << second.body;
     EXPECT_EQ(count(second, "updated"), 2u);
@@ -793,7 +793,7 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
     EXPECT_EQ(second.json.at("nowAvailable").as_array()[0].as_string(), "ERP-101");
     EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock_notices WHERE available_at IS NOT NULL"), 1);
     EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'ERP-100' AND name = 'Fren Balatası Ön ERP'"
-                                  " AND make = 'Bosch' AND list_price = 10"), 1);
+                                  " AND make = 'Bosch' AND list_price = 1000"), 1);
 
     // Deletion marks the item passive; it stays for the orders that name it.
     const auto passive = postImport(port, key, "/api/v1/stock", "[{\"code\":\"ERP-100\",\"passive\":true}]");
@@ -802,6 +802,71 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
     const auto back = postImport(port, key, "/api/v1/stock", "[{\"code\":\"ERP-100\",\"passive\":false}]");
     EXPECT_EQ(back.json.at("nowAvailable").as_array().size(), 1u) << back.body;
     EXPECT_EQ(stockOf(server.db, "ERP-100", "active"), 1);
+}
+
+// The refusal message of each refused line, by its line number.
+std::map<long long, std::string> refusalMessages(const ApiReply& reply)
+{
+    std::map<long long, std::string> out;
+    if (!reply.json.is_object() || !reply.json.as_object().contains("refusedLines")) return out;
+    for (const auto& r : reply.json.at("refusedLines").as_array())
+        out[r.at("line").to_number<long long>()] = std::string(r.at("message").as_string());
+    return out;
+}
+
+TEST(ErpImportStock, TextAmountsReadOneWayAndPriceJumpsNeedTheRequestsLeave)
+{
+    DemoServer server;
+    const auto port = server.process->webPort();
+    const std::string key = createKey(server.db, "katalog", "catalogue:write");
+    const auto kurus = [&](const char* code) {
+        return queryInt(server.db, std::string("SELECT CAST(round(list_price * 100) AS INTEGER) FROM stock WHERE code = '") +
+                                       code + "'");
+    };
+    // Text is Turkish ("1.250" is a thousand two hundred and fifty), a JSON number is a number,
+    // and text that fits neither is refused with the field and the value.
+    const auto first = postImport(port, key, "/api/v1/stock",
+                                  "[{\"code\":\"AM-1\",\"name\":\"A\",\"listPrice\":\"1.250\"},"
+                                  " {\"code\":\"AM-2\",\"name\":\"B\",\"listPrice\":\"1,234.50\"},"
+                                  " {\"code\":\"AM-3\",\"name\":\"C\",\"listPrice\":2.5},"
+                                  " {\"code\":\"AM-4\",\"name\":\"D\",\"listPrice\":\"1.234,50\"}]");
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(refusals(first), (std::vector<std::string>{"2:invalid_value"})) << first.body;
+    EXPECT_NE(refusalMessages(first)[2].find("listPrice alanındaki \"1,234.50\" sayı olarak okunamadı"), std::string::npos)
+        << first.body;
+    EXPECT_EQ(kurus("AM-1"), 125000);
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code = 'AM-2'"), 0);
+    EXPECT_EQ(kurus("AM-3"), 250);
+    EXPECT_EQ(kurus("AM-4"), 123450);
+
+    // Among other lines with decimals, "2.500" could be two and a half: refused, not guessed.
+    const auto mixed = postImport(port, key, "/api/v1/stock",
+                                  "{\"code\":\"AM-5\",\"name\":\"E\",\"listPrice\":\"12,75\"}\n"
+                                  "{\"code\":\"AM-6\",\"name\":\"F\",\"listPrice\":\"2.500\"}\n",
+                                  "application/x-ndjson");
+    EXPECT_EQ(refusals(mixed), (std::vector<std::string>{"2:ambiguous_amount"})) << mixed.body;
+
+    // 2,50 to 2.500,00 is a thousandfold: refused unless the request allows it; a change within
+    // the dealer's factor goes through.
+    const std::string jump = "[{\"code\":\"AM-3\",\"listPrice\":\"2.500\"},{\"code\":\"AM-1\",\"listPrice\":1500}]";
+    const auto held = postImport(port, key, "/api/v1/stock", jump);
+    ASSERT_EQ(held.status, 200) << held.body;
+    EXPECT_EQ(refusals(held), (std::vector<std::string>{"1:price_jump"})) << held.body;
+    EXPECT_NE(refusalMessages(held)[1].find("listPrice alanı 2,50 TL'den 2.500,00 TL'ye çıkıyor (1.000 kat; sınır 5 kat)"),
+              std::string::npos)
+        << held.body;
+    EXPECT_EQ(kurus("AM-3"), 250);
+    EXPECT_EQ(kurus("AM-1"), 150000);
+    EXPECT_EQ(postImport(port, key, "/api/v1/stock?allowPriceJump=evet", jump).status, 400);
+    const auto allowed = postImport(port, key, "/api/v1/stock?allowPriceJump=true", jump);
+    EXPECT_EQ(count(allowed, "refused"), 0u) << allowed.body;
+    EXPECT_EQ(kurus("AM-3"), 250000);
+
+    // The dealer's own factor: at 2, a rise to 2,4 times is refused too.
+    runAdmin(server.db, "set-price-jump 2");
+    const auto tighter = postImport(port, key, "/api/v1/stock", "[{\"code\":\"AM-4\",\"listPrice\":\"2.962,80\"}]");
+    EXPECT_EQ(refusals(tighter), (std::vector<std::string>{"1:price_jump"})) << tighter.body;
+    EXPECT_EQ(kurus("AM-4"), 123450);
 }
 
 TEST(ErpImportAccounts, CustomersInvoicesCollectionsAndMovementsReachTheStatement)

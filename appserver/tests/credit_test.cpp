@@ -175,12 +175,24 @@ TEST_F(CreditTest, ARepresentativeMeetsTheLimitOfTheCustomerHeActsFor)
 TEST_F(CreditTest, TheAdminToolChecksWhatItIsGiven)
 {
     for (const char* bad : {"--carino 1001 --limit -5", "--carino 1001 --limit abc", "--carino 1001 --limit 5 --policy sor",
-                            "--carino 999999 --limit 5"})
+                            "--carino 999999 --limit 5", "--carino 1001 --limit 1,234.50", "--carino 1001 --limit 10.000.5"})
         EXPECT_THROW(runAdmin(server->db, std::string("set-credit ") + bad), std::runtime_error) << bad;
     runAdmin(server->db, "set-credit --carino 1001 --limit 1234,5 --policy reddet");
     const auto t = credit(kDemoCustomer);
     EXPECT_DOUBLE_EQ(real(t, "KREDILIMITI"), 1234.5);
     EXPECT_EQ(text(t, "ASIM"), "REDDET");
+    // The form the tool prints is the form it takes.
+    struct Case {
+        const char* text;
+        double limit;
+        const char* said;
+    };
+    for (const Case& c : {Case{"10.000,50", 10000.5, "10.000,50 TL"}, Case{"10.000", 10000, "10.000,00 TL"},
+                          Case{"2500", 2500, "2.500,00 TL"}, Case{"99.95", 99.95, "99,95 TL"}}) {
+        const std::string said = runAdmin(server->db, std::string("set-credit --carino 1001 --limit ") + c.text);
+        EXPECT_DOUBLE_EQ(real(credit(kDemoCustomer), "KREDILIMITI"), c.limit) << c.text;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
     // The policy stays when only the limit changes.
     runAdmin(server->db, "set-credit --carino 1001 --limit 50");
     EXPECT_EQ(text(credit(kDemoCustomer), "ASIM"), "REDDET");

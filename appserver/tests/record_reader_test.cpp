@@ -150,8 +150,9 @@ TEST(XlsxRecords, ReadsTheFirstSheetRowByRow)
     auto reader = openRecords(file);
     EXPECT_EQ(reader->columns(), (std::vector<std::string>{"KOD", "ADI", "FIYAT", "KDV"}));
     const std::vector<std::string> expected = {
-        R"(2 {"KOD":"A1","ADI":"Şaft ğüşıöç \"x\"; y","FIYAT":"1234.5","KDV":"20"})",
-        R"(4 {"KOD":"B2","ADI":"","FIYAT":"0.1","KDV":""})",
+        // Number cells stay numbers: "1234.5" in the sheet is no text amount to be read.
+        R"(2 {"KOD":"A1","ADI":"Şaft ğüşıöç \"x\"; y","FIYAT":1.2345E3,"KDV":20})",
+        R"(4 {"KOD":"B2","ADI":"","FIYAT":1E-1,"KDV":""})",
         "5 ! başlığı olmayan sütunda değer var: F5",
     };
     EXPECT_EQ(readAll(*reader), expected);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/passwords.hpp"
 #include "domain_fixture.hpp"
 #include "durnak/protocol/error.hpp"
 
@@ -166,7 +167,7 @@ TEST_F(SecurityTest, AccountRecordRevealsNoStoredPassword)
         {"no credentials", {}, false},
         {"wrong password", credentials(kDemoComputerId, "DEMO", "demo"), false},
         {"empty password", credentials(kDemoComputerId, "DEMO", ""), false},
-        {"wrong user", credentials(kDemoComputerId, "demo", "DEMO"), false},
+        {"wrong user", credentials(kDemoComputerId, "DEMOX", "DEMO"), false},
         {"another user's right password", credentials(kDemoComputerId, "TEMSILCI", "DEMO"), false},
     };
     for (const auto& c : cases) {
@@ -434,6 +435,57 @@ TEST(SecuritySessions, AnEndedSessionsTokenIsRefused)
     ASSERT_FALSE(rep.token().empty());
     runAdmin(server.db, std::string("bind-workstation --user bolge --computer-id ") + kRepComputerId);
     EXPECT_FALSE(Connection(port, {{"token", rep.token()}}).signedIn());
+}
+
+TEST(SecuritySessions, AccountsOpenWithWhatTheSignInWindowTypes)
+{
+    DemoServer server;
+    const auto port = server.port();
+    // The dealer types name and password as he likes; the tool stores what the window will
+    // send and says what the user is to type.
+    const std::string added = runAdmin(server.db, "add-user --username kaya --password Gizli123 --type 3 --carino 1001");
+    EXPECT_NE(added.find("kullanıcı girişte GIZLI123 yazacak"), std::string::npos) << added;
+    EXPECT_NE(added.find("kullanıcı eklendi: KAYA"), std::string::npos) << added;
+    runAdmin(server.db, "bind-workstation --user Kaya --computer-id PC-KAYA");
+    Connection window(port, credentials("PC-KAYA", "KAYA", "GIZLI123"));
+    ASSERT_TRUE(window.signedIn());
+    const auto account = protocol::fromValue<protocol::TSonucBilgisi>(window.call("BuyukGetir", {Value("PC-KAYA")}).back());
+    EXPECT_EQ(account.FADI, "KAYA");
+    EXPECT_EQ(account.FSIFRE, "GIZLI123");
+    // A Turkish keyboard's capital İ is the same key.
+    EXPECT_TRUE(Connection(port, credentials("PC-KAYA", "KAYA", "GİZLİ123")).signedIn());
+
+    // What the window cannot type is refused with the reason, and so is a name already taken
+    // in another case; no statement or hash is shown.
+    struct Case {
+        const char* arguments;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"--username ab --password GIZLI123", "Kullanıcı adı 3 ile 30 karakter arası olmalı"},
+        {"--username yilmaz --password ab", "Şifre en az 4 karakter olmalı"},
+        {"--username yilmaz --password şifre12", "Türkçe karakter olmadan"},
+        {"--username KAYA --password GIZLI123", "bu kullanıcı adı zaten var: KAYA"},
+    };
+    for (const auto& c : refused) {
+        try {
+            runAdmin(server.db, std::string("add-user --type 3 --carino 1001 ") + c.arguments);
+            ADD_FAILURE() << c.arguments << " was accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_EQ(said.find("argon2"), std::string::npos) << said;
+            EXPECT_EQ(said.find("INSERT"), std::string::npos) << said;
+        }
+    }
+    EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM users WHERE upper(username) IN ('AB', 'YILMAZ')"), 0);
+
+    // An account stored before the rule, in small letters, still opens: by its name in
+    // capitals, and with the password exactly as it was set (the web pages can type it).
+    executeSql(server.db, "UPDATE users SET username = 'eski', password_hash = '" +
+                              server::domain::hashPassword("Gizli123") + "' WHERE username = 'KAYA'");
+    EXPECT_TRUE(Connection(port, credentials("PC-KAYA", "ESKI", "Gizli123")).signedIn());
+    EXPECT_FALSE(Connection(port, credentials("PC-KAYA", "ESKI", "gizli123")).signedIn());
 }
 
 TEST(SecuritySessions, FailedSignInsAreThrottled)

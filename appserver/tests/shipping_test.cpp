@@ -55,7 +55,7 @@ class CustomerUser {
 public:
     CustomerUser(std::uint16_t port, const std::string& db) : client_(port)
     {
-        client_.hello({{"computerId", kComputerId}, {"user", "MUSTERI"}, {"password", "Deneme123"}});
+        client_.hello({{"computerId", kComputerId}, {"user", "MUSTERI"}, {"password", "DENEME123"}});
         session_.FBILGISAYARID = kComputerId;
         session_.FSirano = static_cast<std::int32_t>(queryInt(db, "SELECT id FROM users WHERE username = 'MUSTERI'"));
         session_.FCARINO = kCustomer;

@@ -25,6 +25,7 @@
 
 #include "durnak/grid/durnakgrid.hpp"
 #include "app/dagitim.hpp"
+#include "app/gorunum.hpp"
 #include "app/geribildirim.hpp"
 #include "app/kayanyazi.hpp"
 #include "app/sekmeler.hpp"
@@ -369,7 +370,7 @@ QWidget* TForm1::sepetSekmesiniKur()
     uyari.setPixelSize(16);
     uyari.setBold(true);
     lbluyarbakiye->setFont(uyari);
-    lbluyarbakiye->setStyleSheet(QStringLiteral("color: #ff4d4d;"));
+    lbluyarbakiye->setStyleSheet(QStringLiteral("color: %1;").arg(renk::kotuYazi.name()));
     secDuzeni->addWidget(Button4);
     secDuzeni->addWidget(Button5);
     secDuzeni->addWidget(lbluyarbakiye, 1);
@@ -445,23 +446,8 @@ void TForm1::altSeritleriKur()
 {
     Panel3 = panel(QStringLiteral("Panel3"), 27, centralWidget());
     auto* aciklama = new QHBoxLayout(Panel3);
-    aciklama->setContentsMargins(6, 0, 6, 0);
-    aciklama->setSpacing(2);
-    aciklama->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), Panel3));
-    // Legend order: mevcut, telefon, yolda, tedarik, özel sipariş, yok.
-    const std::pair<int, QString> durumlar[] = {
-        {1, QStringLiteral(" Stok mevcut  ")},   {2, QStringLiteral(" Telefon Açınız  ")},
-        {3, QStringLiteral(" Yolda  ")},         {5, QStringLiteral(" Tedarik Sürecinde ")},
-        {4, QStringLiteral(" Özel Sipariş  ")}, {0, QStringLiteral(" Yok  ")},
-    };
-    for (const auto& [durum, metin] : durumlar) {
-        auto* simge = new QLabel(Panel3);
-        simge->setPixmap(DurumSimgesi(durum, 22));
-        simge->setObjectName(QStringLiteral("durumsimge%1").arg(durum));
-        aciklama->addWidget(simge);
-        aciklama->addWidget(new QLabel(metin, Panel3));
-    }
-    aciklama->addStretch(1);
+    aciklama->setContentsMargins(0, 0, 0, 0);
+    aciklama->addWidget(DurumLejanti(Panel3));
 
     Panel5 = panel(QStringLiteral("Panel5"), 40, centralWidget());
     // The bottom banner scrolls above the text; invisible and 0 high until one is loaded.

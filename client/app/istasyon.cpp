@@ -1,18 +1,12 @@
 #include "app/istasyon.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
-
 #include <QAbstractSocket>
 #include <QDir>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QStandardPaths>
-#include <QSysInfo>
 
+#include "app/sistem.hpp"
 #include "durnak/workstation/computer_id.hpp"
 
 namespace durnak::client {
@@ -24,18 +18,12 @@ QString KisaBilgisayarAdi(const QString& makineAdi)
 
 QString BilgisayarAdiAl()
 {
-    return KisaBilgisayarAdi(QSysInfo::machineHostName());
+    return KisaBilgisayarAdi(sistem::BilgisayarAdi());
 }
 
 QString KullaniciAdiAl()
 {
-    long boy = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> tampon(static_cast<std::size_t>(boy > 0 ? boy : 16384));
-    passwd kayit{};
-    passwd* sonuc = nullptr;
-    if (::getpwuid_r(::geteuid(), &kayit, tampon.data(), tampon.size(), &sonuc) != 0 || !sonuc || !sonuc->pw_name)
-        return {};
-    return QString::fromLocal8Bit(sonuc->pw_name);
+    return sistem::KullaniciAdi();
 }
 
 QString YerelIpAl()
@@ -76,7 +64,7 @@ QString BilgisayarIdAl(const QString& kok)
 
 QString VeriKlasoru()
 {
-    const QString taban = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString taban = sistem::DolasanVeriKlasoru();
     const QString klasor = QDir::cleanPath(taban + QStringLiteral("/durnakotomotiv"));
     QDir().mkdir(klasor);
     return klasor;
@@ -84,7 +72,7 @@ QString VeriKlasoru()
 
 QString BelgelerKlasoru()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return sistem::BelgelerKlasoru();
 }
 
 QString Tiptut::gecerliip() const

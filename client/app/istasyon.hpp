@@ -23,7 +23,8 @@ QString BilgisayarIdAl(const QString& kok = QStringLiteral("/"));
 // most 15 characters.
 QString KisaBilgisayarAdi(const QString& makineAdi);
 
-// ~/.config/durnakotomotiv (created on first use), without a trailing separator.
+// The roaming data folder + "durnakotomotiv" (~/.config/durnakotomotiv on Linux), created on
+// first use, without a trailing separator.
 QString VeriKlasoru();
 // The user's documents folder; empty when it cannot be determined.
 QString BelgelerKlasoru();

@@ -1,4 +1,5 @@
 #include "app/mesajlar.hpp"
+#include "app/sistem.hpp"
 
 #include <algorithm>
 
@@ -168,7 +169,7 @@ int MesajGoster(const QString& metin, int tur, const std::vector<int>& dugmeler,
         }
     }
 
-    QApplication::beep();
+    sistem::MesajSesi(tur);
     kutu.exec();
 
     QAbstractButton* basilan = kutu.clickedButton();

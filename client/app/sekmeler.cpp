@@ -1,27 +1,46 @@
 #include "app/sekmeler.hpp"
 
 #include <QEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionTab>
 
+#include "durnak/data/numberformat.hpp"
+
 namespace durnak::client {
 
 RozetBasligi RozetAyristir(const QString& baslik)
 {
-    RozetBasligi sonuc{baslik.left(kRozetBaslikSiniri), 0};
+    RozetBasligi sonuc{baslik.left(kRozetBaslikSiniri), 0, 0};
     const int esittir = baslik.indexOf(QLatin1Char('='));
     if (esittir < 0) return sonuc;
+    const QStringList parcalar = baslik.left(esittir).split(QLatin1Char('/'));
+    if (parcalar.size() > 2) return sonuc;
     bool sayiMi = false;
-    const int sayi = baslik.left(esittir).trimmed().toInt(&sayiMi);
+    const int sayi = parcalar.front().trimmed().toInt(&sayiMi);
     if (!sayiMi) return sonuc;
-    return {baslik.mid(esittir + 1, kRozetBaslikSiniri), sayi};
+    int toplam = 0;
+    if (parcalar.size() == 2) {
+        toplam = parcalar.back().trimmed().toInt(&sayiMi);
+        if (!sayiMi) return sonuc;
+    }
+    return {baslik.mid(esittir + 1, kRozetBaslikSiniri), sayi, toplam > sayi ? toplam : 0};
 }
 
-QString RozetliBaslik(int sayi, const QString& baslik)
+QString RozetliBaslik(int sayi, const QString& baslik, int toplam)
 {
-    return QString::number(sayi) + QLatin1Char('=') + baslik;
+    const QString sayilar = toplam > sayi ? QStringLiteral("%1/%2").arg(sayi).arg(toplam) : QString::number(sayi);
+    return sayilar + QLatin1Char('=') + baslik;
+}
+
+QString RozetYazisi(const RozetBasligi& rozet)
+{
+    if (rozet.sayi <= 0) return {};
+    const QLocale yerel = data::DisplayLocale();
+    if (rozet.toplam > rozet.sayi) return yerel.toString(rozet.sayi) + QStringLiteral(" / ") + yerel.toString(rozet.toplam);
+    return yerel.toString(rozet.sayi);
 }
 
 RozetliSekmeCubugu::RozetliSekmeCubugu(QWidget* parent) : QTabBar(parent)
@@ -50,6 +69,45 @@ QRect RozetliSekmeCubugu::baslikAlani(int sekme) const
     return alan;
 }
 
+RozetliSekmeCubugu::SekmeYazisi RozetliSekmeCubugu::yazilarinYeri(int sekme) const
+{
+    SekmeYazisi yer;
+    const QRect alan = baslikAlani(sekme);
+    const RozetBasligi rozet = RozetAyristir(tabText(sekme));
+    QFont yazi = font();
+    yazi.setBold(true);
+    const int ilkBoy = yazi.pixelSize() > 0 ? yazi.pixelSize() : QFontInfo(yazi).pixelSize();
+
+    // The count takes its own line at the top, so it never covers the title.
+    yer.baslik = alan;
+    const QString sayi = RozetYazisi(rozet);
+    if (!sayi.isEmpty()) {
+        QFont kucuk = yazi;
+        for (int boy = std::max(8, ilkBoy - 2); boy >= 7; --boy) {
+            kucuk.setPixelSize(boy);
+            if (QFontMetrics(kucuk).horizontalAdvance(QStringLiteral("(%1)").arg(sayi)) <= alan.width()) break;
+        }
+        yer.rozetYazisi = kucuk;
+        const QFontMetrics olcu(kucuk);
+        yer.rozet = QRect(alan.left(), alan.top(), alan.width(), olcu.height());
+        yer.baslik.setTop(yer.rozet.bottom() + 1);
+    }
+
+    // DejaVu Sans runs wider than the design font: shrink a title whose longest word, or
+    // whose wrapped lines, would not fit the caption area rather than cut it.
+    const QStringList kelimeler = rozet.baslik.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int boy = ilkBoy; boy > 8; --boy) {
+        yazi.setPixelSize(boy);
+        const QFontMetrics olcu(yazi);
+        bool sigiyor = true;
+        for (const QString& k : kelimeler) sigiyor = sigiyor && olcu.horizontalAdvance(k) <= yer.baslik.width();
+        const QRect kaplanan = olcu.boundingRect(yer.baslik, Qt::AlignCenter | Qt::TextWordWrap, rozet.baslik);
+        if (sigiyor && yer.baslik.contains(kaplanan)) break;
+    }
+    yer.baslikYazisi = yazi;
+    return yer;
+}
+
 void RozetliSekmeCubugu::paintEvent(QPaintEvent*)
 {
     QPainter boya(this);
@@ -66,7 +124,6 @@ void RozetliSekmeCubugu::paintEvent(QPaintEvent*)
         style()->drawControl(QStyle::CE_TabBarTabShape, &secenek, &boya, this);
 
         const RozetBasligi rozet = RozetAyristir(baslik);
-        const QRect alan = baslikAlani(i);
         const QRect sekme = tabRect(i);
         const QIcon simge = tabIcon(i);
         if (!simge.isNull()) {
@@ -74,27 +131,16 @@ void RozetliSekmeCubugu::paintEvent(QPaintEvent*)
             simge.paint(&boya, simgeAlani, Qt::AlignCenter, isTabEnabled(i) ? QIcon::Normal : QIcon::Disabled);
         }
 
-        QFont yazi = font();
-        yazi.setBold(true);
-        // DejaVu Sans runs wider than the design font: shrink a title whose longest word
-        // would not fit the caption area rather than cut it.
-        const QStringList kelimeler = rozet.baslik.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const int ilkBoy = yazi.pixelSize() > 0 ? yazi.pixelSize() : QFontInfo(yazi).pixelSize();
-        for (int boy = ilkBoy; boy > 9; --boy) {
-            yazi.setPixelSize(boy);
-            const QFontMetrics olcu(yazi);
-            bool sigiyor = true;
-            for (const QString& k : kelimeler) sigiyor = sigiyor && olcu.horizontalAdvance(k) <= alan.width();
-            if (sigiyor) break;
-        }
-        boya.setFont(yazi);
+        const SekmeYazisi yer = yazilarinYeri(i);
+        boya.setFont(yer.baslikYazisi);
         boya.setPen(tabTextColor(i).isValid() ? tabTextColor(i)
                                               : palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled,
                                                                 QPalette::WindowText));
-        boya.drawText(alan, Qt::AlignCenter | Qt::TextWordWrap, rozet.baslik);
-        if (rozet.sayi > 0) {
+        boya.drawText(yer.baslik, Qt::AlignCenter | Qt::TextWordWrap, rozet.baslik);
+        if (!yer.rozet.isEmpty()) {
+            boya.setFont(yer.rozetYazisi);
             boya.setPen(kRozetRengi);
-            boya.drawText(alan, Qt::AlignRight | Qt::AlignTop, QStringLiteral("(%1)").arg(rozet.sayi));
+            boya.drawText(yer.rozet, Qt::AlignRight | Qt::AlignTop, QStringLiteral("(%1)").arg(RozetYazisi(rozet)));
         }
     };
     // The current tab last: its shape overlaps its neighbours.

@@ -5,26 +5,34 @@
 // 0 in parentheses at the top right, in orange.
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include "app/gorunum.hpp"
 
 namespace durnak::client {
 
 struct RozetBasligi {
     QString baslik;
     int sayi = 0;
+    int toplam = 0;  // above sayi when a list holds only part of what was found: "500/1968=..."
 };
 
 inline constexpr int kRozetBaslikSiniri = 100;
-inline const QColor kRozetRengi{240, 123, 12};
+// Orange, light enough to read on the dark tabs.
+inline const QColor kRozetRengi = renk::sayiYazisi;
 
-// Splits a caption at its first "=". The text before it must be a whole number (blanks
-// around it allowed); when it is not, the whole caption is the title, so that a title
+// Splits a caption at its first "=". The text before it must be a whole number, or two joined
+// by "/" (blanks around them allowed); when it is not, the whole caption is the title, so that a title
 // that itself holds "=" is not cut. The title is at most 100 characters.
 RozetBasligi RozetAyristir(const QString& baslik);
-// The badge form of a caption: "12=Stok Listesi".
-QString RozetliBaslik(int sayi, const QString& baslik);
+// The badge form of a caption: "12=Stok Listesi"; with a larger `toplam`, "500/1968=Stok Listesi",
+// drawn as "(500 / 1.968)".
+QString RozetliBaslik(int sayi, const QString& baslik, int toplam = 0);
+// The badge as drawn, without the parentheses: "12", "500 / 1.968"; empty for no count.
+QString RozetYazisi(const RozetBasligi& rozet);
 
 class RozetliSekmeCubugu : public QTabBar {
     Q_OBJECT
@@ -38,6 +46,13 @@ public:
 
     // Where the title and the count of a tab are drawn.
     QRect baslikAlani(int sekme) const;
+    // Within it: the count's line at the top (empty without a count) and the title's area
+    // under it, each with the font it is drawn in.
+    struct SekmeYazisi {
+        QRect rozet, baslik;
+        QFont rozetYazisi, baslikYazisi;
+    };
+    SekmeYazisi yazilarinYeri(int sekme) const;
 
 protected:
     QSize tabSizeHint(int sekme) const override;

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <functional>
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "durnak/grid/icons.hpp"
 
 namespace durnak::client {
 
@@ -204,67 +208,27 @@ QIcon SimgeAl(Simge simge, int boy)
     return {};
 }
 
-QPixmap DurumSimgesi(int durum, int boy)
+QWidget* DurumLejanti(QWidget* ust)
 {
-    QPixmap resim = bosResim(boy, boy);
-    QPainter p(&resim);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF a(1.5, 1.5, boy - 3, boy - 3);
-    const QRectF ic = a.adjusted(boy * 0.25, boy * 0.25, -boy * 0.25, -boy * 0.25);
-    auto daire = [&](const QColor& renk) {
-        p.setPen(QPen(renk.darker(140), 1));
-        p.setBrush(renk);
-        p.drawEllipse(a);
-        p.setPen(QPen(Qt::white, std::max(1.5, boy / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-    };
-    switch (durum) {
-    case 0:  // Yok: a red cross
-        daire(QColor(0xc6, 0x28, 0x28));
-        p.drawLine(ic.topLeft(), ic.bottomRight());
-        p.drawLine(ic.topRight(), ic.bottomLeft());
-        break;
-    case 1:  // Stok mevcut: a green tick
-        daire(QColor(0x2e, 0x7d, 0x32));
-        p.drawPolyline(QPolygonF() << QPointF(ic.left(), ic.center().y())
-                                   << QPointF(ic.left() + ic.width() * 0.4, ic.bottom())
-                                   << ic.topRight());
-        break;
-    case 2:  // Telefon Açınız: blue with a handset
-        daire(QColor(0x15, 0x65, 0xc0));
-        yaziCiz(p, a, QString(QChar(0x260E)), 0.7);
-        break;
-    case 3:  // Yolda: amber with an arrow
-        daire(QColor(0xf5, 0x7f, 0x17));
-        p.drawLine(QPointF(ic.left(), ic.center().y()), QPointF(ic.right(), ic.center().y()));
-        p.drawPolyline(QPolygonF() << QPointF(ic.center().x(), ic.top()) << QPointF(ic.right(), ic.center().y())
-                                   << QPointF(ic.center().x(), ic.bottom()));
-        break;
-    case 4:  // Özel Sipariş: purple with a star
-        daire(QColor(0x6a, 0x1b, 0x9a));
-        yaziCiz(p, a, QString(QChar(0x2605)), 0.7);
-        break;
-    case 5:  // Tedarik Sürecinde: teal with an hourglass
-        daire(QColor(0x00, 0x83, 0x8f));
-        p.drawPolygon(QPolygonF() << ic.topLeft() << ic.topRight() << ic.bottomLeft() << ic.bottomRight());
-        break;
-    default:
-        break;
+    auto* lejant = new QWidget(ust);
+    lejant->setObjectName(QStringLiteral("lejant"));
+    auto* duzen = new QHBoxLayout(lejant);
+    duzen->setContentsMargins(6, 0, 6, 0);
+    duzen->setSpacing(2);
+    duzen->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), lejant));
+    const std::pair<int, const char*> durumlar[] = {{1, " Stok mevcut  "}, {2, " Telefon Açınız  "},
+                                                    {3, " Yolda  "},       {5, " Tedarik Sürecinde "},
+                                                    {4, " Özel Sipariş  "}, {0, " Yok  "}};
+    for (const auto& [durum, metin] : durumlar) {
+        // The grids' own picture, so that a row's icon reads as the legend says.
+        auto* simge = new QLabel(lejant);
+        simge->setObjectName(QStringLiteral("durumsimge%1").arg(durum));
+        simge->setPixmap(grid::durumIcon(durum));
+        duzen->addWidget(simge);
+        duzen->addWidget(new QLabel(QString::fromUtf8(metin), lejant));
     }
-    return resim;
-}
-
-QString DurumAciklamasi(int durum)
-{
-    switch (durum) {
-    case 0: return QStringLiteral("Yok");
-    case 1: return QStringLiteral("Stok mevcut");
-    case 2: return QStringLiteral("Telefon Açınız");
-    case 3: return QStringLiteral("Yolda");
-    case 4: return QStringLiteral("Özel Sipariş");
-    case 5: return QStringLiteral("Tedarik Sürecinde");
-    default: return QString();
-    }
+    duzen->addStretch(1);
+    return lejant;
 }
 
 } // namespace durnak::client

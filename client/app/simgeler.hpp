@@ -1,11 +1,12 @@
 #pragma once
 
 // The program's own artwork, drawn at run time: the dealer's logo, the tab and button icons
-// and the stock-state icons of the legend (shared with the grids that show DURUM).
+// and the stock-state legend.
 
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QWidget>
 
 namespace durnak::client {
 
@@ -15,8 +16,8 @@ QPixmap BuyutecResmi(int boy);
 enum class Simge { Ara, Temizle, Menu, StokListesi, Sepet, Onceki, Ekstre, Yeniler, Kampanya, Duyuru, Bakiye, Cari };
 QIcon SimgeAl(Simge simge, int boy = 32);
 
-// DURUM: 0 Yok, 1 Stok mevcut, 2 Telefon Açınız, 3 Yolda, 4 Özel Sipariş, 5 Tedarik Sürecinde.
-QPixmap DurumSimgesi(int durum, int boy = 24);
-QString DurumAciklamasi(int durum);
+// The strip "Durum Açıklaması:" with the six stock states, each with the icon the grids draw
+// for it (grid::durumIcon); the icon labels are named durumsimge0 .. durumsimge5.
+QWidget* DurumLejanti(QWidget* ust);
 
 } // namespace durnak::client

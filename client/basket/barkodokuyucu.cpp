@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include "app/arkaplan.hpp"
+#include "app/gorunum.hpp"
 #include "app/anapencere.hpp"
 #include "basket/sepet.hpp"
 #include "durnak/data/clientdataset.hpp"
@@ -125,8 +126,8 @@ void TBarkodOkuyucu::yaz(const QString& metin, bool iyi)
 {
     if (durum_) {
         durum_->setText(metin);
-        durum_->setStyleSheet(iyi ? QStringLiteral("color: #1B7A2B; font-weight: bold;")
-                                  : QStringLiteral("color: #C62828; font-weight: bold;"));
+        durum_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
+                                  .arg((iyi ? renk::iyiYazi : renk::kotuYazi).name()));
     }
     QApplication::beep();
 }

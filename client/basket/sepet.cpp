@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
+#include "app/gorunum.hpp"
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
 #include "app/mesajlar.hpp"
@@ -369,7 +370,8 @@ void TSepet::SepetToplamHesapla()
     Label9->setVisible(kalan.has_value());
     kalankredil->setVisible(kalan.has_value());
     kalankredil->setText(FormatFloat(kParaFormati, kalan.value_or(0)));
-    kalankredil->setStyleSheet(kalan && *kalan < 0 ? QStringLiteral("QLabel { color: #C00000; }") : QString());
+    kalankredil->setStyleSheet(kalan && *kalan < 0 ? QStringLiteral("QLabel { color: %1; }").arg(renk::kotuYazi.name())
+                                                 : QString());
 }
 
 bool TSepet::SecimKaydet(int sirano, int secim)

@@ -238,22 +238,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(TBaglanti& bagim_, const protocol::TSonucBi
             [this](const QPoint& yer) { PopupMenu1->popup(cxGrid2->viewport()->mapToGlobal(yer)); });
 
     // Legend: "Durum Açıklaması:" and the six states with their icons.
-    lejant = new QWidget(this);
-    lejant->setObjectName(QStringLiteral("lejant"));
-    auto* lejantDuzeni = new QHBoxLayout(lejant);
-    lejantDuzeni->setContentsMargins(4, 0, 4, 0);
-    lejantDuzeni->setSpacing(2);
-    lejantDuzeni->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), lejant));
-    const std::pair<int, const char*> durumlar[] = {{1, " Stok mevcut  "}, {2, " Telefon Açınız  "},
-                                                    {3, " Yolda  "},       {5, " Tedarik Sürecinde "},
-                                                    {4, " Özel Sipariş  "}, {0, " Yok  "}};
-    for (const auto& [durum, metin] : durumlar) {
-        auto* simge = new QLabel(lejant);
-        simge->setPixmap(DurumSimgesi(durum, 22));
-        lejantDuzeni->addWidget(simge);
-        lejantDuzeni->addWidget(new QLabel(QString::fromUtf8(metin), lejant));
-    }
-    lejantDuzeni->addStretch(1);
+    lejant = DurumLejanti(this);
 
     tutar = new gecmis::TTutarKutusu(this);
     bilgiler = new gecmis::TSiparisBilgileri(this);

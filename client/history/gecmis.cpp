@@ -66,6 +66,7 @@ GridColumns ekstreKolonlari()
         const QString a = QString::fromLatin1(alan);
         GridColumn c = grid::textColumn(a, baslik, a, 1, v);
         c.alignment = hiza | Qt::AlignVCenter;
+        c.whole = a == QLatin1String("EVRAK");
         return c;
     };
     const Qt::Alignment sol = Qt::AlignLeft, sag = Qt::AlignRight, orta = Qt::AlignHCenter;
@@ -318,6 +319,8 @@ void sccariekstreShow(TForm1& form)
                           data::FloatFormatla(f->EKSTRE);
                           f->cxGrid5->setDataSet(&f->EKSTRE);
                           f->cxGrid5->endUpdate();
+                          // Each column as wide as its content: document numbers and texts whole.
+                          f->cxGrid5->bestFit();
                       },
                       {}});
 }

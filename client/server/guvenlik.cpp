@@ -1,9 +1,13 @@
 #include "server/guvenlik.hpp"
 
+#include "server/imza.hpp"
+
 #include <map>
 #include <mutex>
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -35,23 +39,122 @@ QString PinHesapla(const QSslCertificate& sertifika)
         QCryptographicHash::hash(sertifika.publicKey().toDer(), QCryptographicHash::Sha256).toBase64());
 }
 
-bool PinUyarMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar)
+namespace {
+
+// A peer sends a few certificates; more are not looked at, so a long list costs nothing.
+constexpr int kEnCokSertifika = 10;
+constexpr int kEnUzunYol = 4;
+
+bool SimdiGecerliMi(const QSslCertificate& s)
 {
-    if (ayar.pinler.isEmpty()) return true;
-    for (const QSslCertificate& s : zincir)
-        if (ayar.pinler.contains(PinHesapla(s))) return true;
+    const QDateTime simdi = QDateTime::currentDateTimeUtc();
+    return !s.isNull() && !s.isBlacklisted() && s.effectiveDate() <= simdi && simdi < s.expiryDate();
+}
+
+QString adiSadelestir(QString ad)
+{
+    ad = ad.trimmed().toLower();
+    if (ad.endsWith(u'.')) ad.chop(1);
+    return ad;
+}
+
+// A DNS name of a certificate against the host: equal, or a wildcard standing for exactly
+// the first label under a name of at least two labels ("*.bayi.com.tr").
+bool DnsAdiUyarMi(const QString& kalip, const QString& ad)
+{
+    const QString k = adiSadelestir(kalip);
+    if (k.isEmpty()) return false;
+    if (!k.startsWith(QLatin1String("*."))) return k == ad;
+    const QString kok = k.mid(1);  // ".bayi.com.tr"
+    if (kok.count(u'.') < 2 || kok.contains(u'*')) return false;
+    const qsizetype nokta = ad.indexOf(u'.');
+    return nokta > 0 && ad.mid(nokta) == kok;
+}
+
+// The host's name or address among the certificate's: its alternative names, or its
+// common name when it lists no DNS names.
+bool SunucuAdinaUyarMi(const QSslCertificate& s, const QString& sunucu)
+{
+    const QString ad = adiSadelestir(sunucu);
+    if (ad.isEmpty()) return false;
+    const auto adlar = s.subjectAlternativeNames();
+    const QHostAddress adres(ad);
+    if (!adres.isNull()) {
+        for (const QString& ip : adlar.values(QSsl::IpAddressEntry))
+            if (QHostAddress(ip).isEqual(adres)) return true;
+        return false;
+    }
+    const QList<QString> dnsAdlari = adlar.values(QSsl::DnsEntry);
+    for (const QString& dns : dnsAdlari)
+        if (DnsAdiUyarMi(dns, ad)) return true;
+    if (!dnsAdlari.isEmpty()) return false;
+    for (const QString& cn : s.subjectInfo(QSslCertificate::CommonName))
+        if (DnsAdiUyarMi(cn, ad)) return true;
     return false;
 }
 
-bool PinleGuvenilirMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar)
+// The pin `sertifika`'s key has, or one reached through signatures checked from it upwards;
+// empty when none.
+QString ImzalarlaPin(const QSslCertificate& sertifika, const QList<QSslCertificate>& adaylar,
+                     const QStringList& pinler, int kalanYol)
 {
-    return !ayar.pinler.isEmpty() && PinUyarMi(zincir, ayar);
+    const QString pin = PinHesapla(sertifika);
+    if (pinler.contains(pin)) return pin;
+    if (kalanYol == 0) return {};
+    for (const QSslCertificate& yetkili : adaylar) {
+        if (yetkili == sertifika || !SimdiGecerliMi(yetkili) || !YetkiliImzaladiMi(yetkili, sertifika)) continue;
+        const QString bulunan = ImzalarlaPin(yetkili, adaylar, pinler, kalanYol - 1);
+        if (!bulunan.isEmpty()) return bulunan;
+    }
+    return {};
 }
 
-bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QList<QSslCertificate>& zincir,
-                           const TGuvenlikAyari& ayar)
+// Servers' certificates once proved, by host: a resumed session brings the certificate
+// without the authorities, and the session itself proves it is the server proved before.
+struct KanitDeposu {
+    std::mutex kilit;
+    std::map<QString, QStringList> pinler;  // host + certificate digest -> pins it was proved with
+};
+
+KanitDeposu& kanitDeposu()
 {
-    if (hatalar.isEmpty() || !PinleGuvenilirMi(zincir, ayar)) return false;
+    static KanitDeposu* const depo = new KanitDeposu;
+    return *depo;
+}
+
+QString kanitAnahtari(const QSslCertificate& yaprak, const QString& sunucu)
+{
+    return adiSadelestir(sunucu) + u' ' + QString::fromLatin1(yaprak.digest(QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+bool PinKanitlandiMi(const QSslCertificate& yaprak, const QList<QSslCertificate>& zincir, const QString& sunucu,
+                     const TGuvenlikAyari& ayar)
+{
+    if (ayar.pinler.isEmpty() || !SimdiGecerliMi(yaprak) || !SunucuAdinaUyarMi(yaprak, sunucu)) return false;
+    QList<QSslCertificate> adaylar = zincir.mid(0, kEnCokSertifika);
+    adaylar << ayar.ekKokler;
+    const QString pin = ImzalarlaPin(yaprak, adaylar, ayar.pinler, kEnUzunYol);
+    KanitDeposu& depo = kanitDeposu();
+    std::lock_guard lock(depo.kilit);
+    const QString anahtar = kanitAnahtari(yaprak, sunucu);
+    if (!pin.isEmpty()) {
+        QStringList& bilinen = depo.pinler[anahtar];
+        if (!bilinen.contains(pin)) bilinen << pin;
+        return true;
+    }
+    const auto it = depo.pinler.find(anahtar);
+    if (it == depo.pinler.end()) return false;
+    for (const QString& p : it->second)
+        if (ayar.pinler.contains(p)) return true;
+    return false;
+}
+
+bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QSslCertificate& yaprak,
+                           const QList<QSslCertificate>& zincir, const QString& sunucu, const TGuvenlikAyari& ayar)
+{
+    if (hatalar.isEmpty()) return false;
     for (const QSslError& hata : hatalar) {
         switch (hata.error()) {
         case QSslError::SelfSignedCertificate:
@@ -65,7 +168,7 @@ bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QList<QSslCert
             return false;
         }
     }
-    return true;
+    return PinKanitlandiMi(yaprak, zincir, sunucu, ayar);
 }
 
 namespace {
@@ -126,17 +229,18 @@ void TlsHazirla(QSslSocket& soket, const TGuvenlikAyari& ayar, const QString& su
     QObject::disconnect(&soket, &QSslSocket::sslErrors, &soket, nullptr);
     // Runs inside the handshake (also in blocking use); anything not covered by a pin stays
     // an error and ends the handshake.
-    QObject::connect(&soket, &QSslSocket::sslErrors, &soket, [&soket, ayar](const QList<QSslError>& hatalar) {
-        if (HatalarPinleKapanirMi(hatalar, soket.peerCertificateChain(), ayar)) soket.ignoreSslErrors(hatalar);
+    QObject::connect(&soket, &QSslSocket::sslErrors, &soket, [&soket, ayar, sunucu](const QList<QSslError>& hatalar) {
+        if (HatalarPinleKapanirMi(hatalar, soket.peerCertificate(), soket.peerCertificateChain(), sunucu, ayar))
+            soket.ignoreSslErrors(hatalar);
     }, Qt::DirectConnection);
 }
 
 bool BaglantiGuvenliMi(const QSslSocket& soket, const TGuvenlikAyari& ayar)
 {
-    // A resumed session carries the server's own certificate but not its chain.
-    QList<QSslCertificate> zincir = soket.peerCertificateChain();
-    if (zincir.isEmpty()) zincir << soket.peerCertificate();
-    return soket.isEncrypted() && PinUyarMi(zincir, ayar);
+    if (!soket.isEncrypted()) return false;
+    if (ayar.pinler.isEmpty()) return true;  // the trust store decided during the handshake
+    const QString sunucu = soket.peerVerifyName().isEmpty() ? soket.peerName() : soket.peerVerifyName();
+    return PinKanitlandiMi(soket.peerCertificate(), soket.peerCertificateChain(), sunucu, ayar);
 }
 
 void IstegiHazirla(QNetworkRequest& istek, const TGuvenlikAyari& ayar)
@@ -152,13 +256,17 @@ const char* const kKimlikHatasi = "durnakKimlikHatasi";
 void YanitiKoru(QNetworkReply& yanit, const TGuvenlikAyari& ayar)
 {
     QObject::connect(&yanit, &QNetworkReply::sslErrors, &yanit, [&yanit, ayar](const QList<QSslError>& hatalar) {
-        if (HatalarPinleKapanirMi(hatalar, yanit.sslConfiguration().peerCertificateChain(), ayar))
+        const QSslConfiguration tls = yanit.sslConfiguration();
+        if (HatalarPinleKapanirMi(hatalar, tls.peerCertificate(), tls.peerCertificateChain(), yanit.url().host(), ayar))
             yanit.ignoreSslErrors(hatalar);
         else
             yanit.setProperty(kKimlikHatasi, true);
     }, Qt::DirectConnection);
     QObject::connect(&yanit, &QNetworkReply::encrypted, &yanit, [&yanit, ayar] {
-        if (PinUyarMi(yanit.sslConfiguration().peerCertificateChain(), ayar)) return;
+        const QSslConfiguration tls = yanit.sslConfiguration();
+        if (ayar.pinler.isEmpty() ||
+            PinKanitlandiMi(tls.peerCertificate(), tls.peerCertificateChain(), yanit.url().host(), ayar))
+            return;
         yanit.setProperty(kKimlikHatasi, true);
         yanit.abort();
     }, Qt::DirectConnection);

@@ -6,9 +6,9 @@
 // in clear only to an address the deployment explicitly lists (the LAN server).
 //
 // There is no way to accept a certificate that does not check out: a pinned key accepts
-// only a server whose chain holds that key, and only instead of a trust store that does
-// not know the issuer (a dealer's own authority or a self-signed certificate); a wrong
-// name or an expired certificate is refused all the same.
+// only a server that proved it holds that key or a certificate the key signed, and only
+// instead of a trust store that does not know the issuer (a dealer's own authority or a
+// self-signed certificate); a wrong name or an expired certificate is refused all the same.
 
 #include <QByteArray>
 #include <QList>
@@ -29,8 +29,9 @@ inline constexpr const char* kSunucuKimligiDogrulanamadi =
     "Sunucunun kimliği doğrulanamadı. Bağlantı güvenli değil.";
 
 struct TGuvenlikAyari {
-    // Base64 SHA-256 digests of the DER SubjectPublicKeyInfo of keys the server's chain
-    // must hold (the server's own key or its authority's). Empty: the trust store decides.
+    // Base64 SHA-256 digests of the DER SubjectPublicKeyInfo of keys the server must prove
+    // (its own key, or the key of an authority that signed its certificate). Empty: the
+    // trust store decides.
     QStringList pinler;
     // Authorities trusted besides the system's (a dealer's own authority).
     QList<QSslCertificate> ekKokler;
@@ -45,17 +46,19 @@ struct TGuvenlikAyari {
 // The base64 SHA-256 of a certificate's public key in the pin's form.
 QString PinHesapla(const QSslCertificate& sertifika);
 
-// True when the chain holds one of the pins (always true without pins).
-bool PinUyarMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar);
+// True when the handshake proved one of the pinned keys for `sunucu` (false without pins):
+// the key of `yaprak`, the certificate whose private key the server used, or the key of an
+// authority whose signature over it checks out, directly or through authorities that sign
+// one another. Certificates a peer merely sends along prove nothing; `zincir` (what the peer
+// sent) and the extra authorities only offer the signers to check. `yaprak` must be valid now
+// and issued for `sunucu`.
+bool PinKanitlandiMi(const QSslCertificate& yaprak, const QList<QSslCertificate>& zincir, const QString& sunucu,
+                     const TGuvenlikAyari& ayar);
 
-// True when an issuer unknown to the trust store may be waived: the build names pins and the
-// chain holds one of them.
-bool PinleGuvenilirMi(const QList<QSslCertificate>& zincir, const TGuvenlikAyari& ayar);
-
-// True when the handshake may go on despite `hatalar`: only with pins, only when the chain
-// holds a pinned key, and only for errors that say the issuer is unknown to the store.
-bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QList<QSslCertificate>& zincir,
-                           const TGuvenlikAyari& ayar);
+// True when the handshake may go on despite `hatalar`: only with pins, only when the pin is
+// proved (PinKanitlandiMi), and only for errors that say the issuer is unknown to the store.
+bool HatalarPinleKapanirMi(const QList<QSslError>& hatalar, const QSslCertificate& yaprak,
+                           const QList<QSslCertificate>& zincir, const QString& sunucu, const TGuvenlikAyari& ayar);
 
 // TLS 1.2 or newer, the peer verified, the extra authorities added, session tickets kept
 // so that the next link to the same server resumes instead of a full handshake.
@@ -69,7 +72,7 @@ void OturumBiletiniSakla(QSslSocket& soket, const QString& sunucu, quint16 port)
 // certificate errors. The pin itself is checked again once the link is encrypted
 // (BaglantiGuvenliMi), since a chain the store trusts raises no errors.
 void TlsHazirla(QSslSocket& soket, const TGuvenlikAyari& ayar, const QString& sunucu, quint16 port);
-// After `encrypted`: true when the chain holds a pinned key (or there are no pins).
+// After `encrypted`: true when the handshake proved a pinned key (or there are no pins).
 bool BaglantiGuvenliMi(const QSslSocket& soket, const TGuvenlikAyari& ayar);
 
 // The same rules for a web download (https): the request gets the configuration, and a

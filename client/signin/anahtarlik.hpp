@@ -1,7 +1,8 @@
 #pragma once
 
 // The remembered password of "Beni hatırla", kept in the desktop's keyring (the Secret
-// Service) instead of ayar.ini. Blocking calls for the main thread: each waits for the
+// Service on Linux, anahtarlik.cpp; the Credential Manager on Windows, anahtarlik_windows.cpp)
+// instead of ayar.ini. Blocking calls for the main thread: on Linux each waits for the
 // keyring's answer in a local event loop.
 
 #include <QString>

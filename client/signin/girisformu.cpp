@@ -34,7 +34,7 @@
 #include "app/mesajlar.hpp"
 #include "server/cagri.hpp"
 #include "signin/anahtarlik.hpp"
-#include "signin/istekformu.hpp"
+#include "signin/istekformuac.hpp"
 #include "update/guncelleme.hpp"
 
 namespace durnak::client {
@@ -636,11 +636,9 @@ void Tgirisform::bitir(bool iceride)
 
 void Tgirisform::IstekFormuAc(const QString& taban)
 {
-    Tformistekyeni form(this);
-    form.setWindowTitle(QString::fromUtf8(kIstekFormuBasligi));
-    if (bagim) form.SetGuvenlik(bagim->Guvenlik());
-    form.Git(QUrl(taban + QStringLiteral("formmailgonder.aspx?carino=0&kullanici= &id=") + idsi));
-    form.exec();
+    IstekFormunuGoster(this, QString::fromUtf8(kIstekFormuBasligi),
+                       QUrl(taban + QStringLiteral("formmailgonder.aspx?carino=0&kullanici= &id=") + idsi),
+                       bagim ? bagim->Guvenlik() : TGuvenlikAyari{});
 }
 
 void Tgirisform::Button2Click()

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/dagitim.hpp"
 #include "durnak/protocol/records.hpp"
 #include "server/baglanti.hpp"
 
@@ -28,7 +29,7 @@ class Tgirisform;
 
 using protocol::TSonucBilgisi;
 
-inline constexpr int kProgramVersiyonu = 2;
+inline constexpr int kProgramVersiyonu = dagitim::kProgramVersiyonu;
 
 // The deployment addresses the sign-in works with; the defaults are the build-time values.
 // Tests point them at a loopback server.

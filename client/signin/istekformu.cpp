@@ -34,11 +34,13 @@ Tformistekyeni::Tformistekyeni(QWidget* sahip) : QDialog(sahip)
     duzen->addWidget(Panel1);
 
     connect(Button1, &QPushButton::clicked, this, &Tformistekyeni::Button1Click);
-    // The browser knows only the system's trust store; the pin waives an unknown issuer, as on
-    // the connection, and nothing else (a wrong name or an expired certificate stays refused).
+    // The browser knows only the system's trust store; a proved pin waives an unknown issuer,
+    // as on the connection, and nothing else. The browser names one error of several, so the
+    // pin check looks at the name and the dates itself.
     connect(sitem->page(), &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError hata) {
-        if (hata.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
-            PinleGuvenilirMi(hata.certificateChain(), guvenlik_))
+        const QList<QSslCertificate> zincir = hata.certificateChain();
+        if (hata.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && !zincir.isEmpty() &&
+            PinKanitlandiMi(zincir.first(), zincir, hata.url().host(), guvenlik_))
             hata.acceptCertificate();
         else
             hata.rejectCertificate();

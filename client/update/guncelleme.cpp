@@ -21,12 +21,12 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
+#include "app/sistem.hpp"
 #include "app/anapencere.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/protocol/setup_signature.hpp"
@@ -105,7 +105,7 @@ QString Tdosyaindir::IlerlemeMetni(std::int64_t toplam, std::int64_t alinan)
 
 QString Tdosyaindir::HedefDosya()
 {
-    const QString klasor = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString klasor = sistem::YerelVeriKlasoru();
     QDir().mkpath(klasor);
     return QDir::cleanPath(klasor + QLatin1Char('/') + QLatin1String(kKurulumDosyasi));
 }

@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import outside_client as wire  # noqa: E402
 
 COMPUTER_ID = "ERP-SIM-DESKTOP-0001"
-USER, PASSWORD = "YILDIZ", "Yildiz.2026"
+# In capitals, as the sign-in window types them (durnak-admin stores them so).
+USER, PASSWORD = "YILDIZ", "YILDIZ.2026"
 CUSTOMER_CODE = "120.01.007"
 TODAY = "2026-12-14"
 

@@ -10,8 +10,11 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -44,7 +47,23 @@ void require(bool ok, const char* what)
 
 } // namespace
 
-TestCertificate TestCertificate::selfSigned(const std::string& commonName, int days)
+namespace {
+
+Cert readCertificate(const std::string& pem)
+{
+    Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return Cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+}
+
+PKey readKey(const std::string& pem)
+{
+    Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return PKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+}
+
+// A new key's certificate; signed by `issuer` with `issuerKey`, or by itself without.
+TestCertificate makeCertificate(const std::string& commonName, const TestCertificate::Issue& issue, X509* issuer,
+                                EVP_PKEY* issuerKey)
 {
     PKey key(EVP_EC_gen("P-256"));
     require(key != nullptr, "no key");
@@ -53,24 +72,28 @@ TestCertificate TestCertificate::selfSigned(const std::string& commonName, int d
     X509_set_version(cert.get(), 2);
     static std::atomic<long> serial{1};
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), days < 0 ? 2L * days * 86400 : -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(days) * 86400);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), issue.days < 0 ? 2L * issue.days * 86400 : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(issue.days) * 86400);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
                                -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
+    X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1"},
-                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    X509V3_set_ctx(&ctx, issuer ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
+    std::vector<std::pair<int, std::string>> extensions{
+        {NID_basic_constraints, issue.authority ? "critical,CA:TRUE" : "critical,CA:FALSE"},
+        {NID_subject_key_identifier, "hash"}};
+    if (!issue.names.empty()) extensions.emplace_back(NID_subject_alt_name, issue.names);
+    if (issuer) extensions.emplace_back(NID_authority_key_identifier, "keyid:always");
+    for (const auto& [nid, value] : extensions) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
         require(ext != nullptr, "no extension");
         X509_add_ext(cert.get(), ext, -1);
         X509_EXTENSION_free(ext);
     }
-    require(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "cannot sign");
+    require(X509_sign(cert.get(), issuerKey ? issuerKey : key.get(), EVP_sha256()) > 0, "cannot sign");
 
     TestCertificate made;
     Bio certBio(BIO_new(BIO_s_mem()));
@@ -93,6 +116,31 @@ TestCertificate TestCertificate::selfSigned(const std::string& commonName, int d
     return made;
 }
 
+} // namespace
+
+TestCertificate TestCertificate::selfSigned(const std::string& commonName, int days)
+{
+    Issue issue;
+    issue.authority = true;
+    issue.days = days;
+    return makeCertificate(commonName, issue, nullptr, nullptr);
+}
+
+TestCertificate TestCertificate::issuedBy(const TestCertificate& issuer, const std::string& commonName, Issue issue)
+{
+    Cert issuerCert = readCertificate(issuer.certificatePem);
+    PKey issuerKey = readKey(issuer.privateKeyPem);
+    require(issuerCert && issuerKey, "issuer not usable");
+    return makeCertificate(commonName, issue, issuerCert.get(), issuerKey.get());
+}
+
+TestCertificate TestCertificate::appending(const TestCertificate& other) const
+{
+    TestCertificate made = *this;
+    made.appendedPem += other.certificatePem;
+    return made;
+}
+
 struct RecordingRelay::Tls {
     SSL_CTX* ctx = nullptr;
     ~Tls() { SSL_CTX_free(ctx); }
@@ -106,13 +154,18 @@ RecordingRelay::RecordingRelay(std::uint16_t upstreamPort, std::optional<TestCer
         tls->ctx = SSL_CTX_new(TLS_server_method());
         require(tls->ctx != nullptr, "no TLS context");
         SSL_CTX_set_min_proto_version(tls->ctx, TLS1_2_VERSION);
-        Bio certBio(BIO_new_mem_buf(tlsFront->certificatePem.data(), static_cast<int>(tlsFront->certificatePem.size())));
-        Cert cert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
-        Bio keyBio(BIO_new_mem_buf(tlsFront->privateKeyPem.data(), static_cast<int>(tlsFront->privateKeyPem.size())));
-        PKey key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+        Cert cert = readCertificate(tlsFront->certificatePem);
+        PKey key = readKey(tlsFront->privateKeyPem);
         require(cert && key && SSL_CTX_use_certificate(tls->ctx, cert.get()) == 1 &&
                     SSL_CTX_use_PrivateKey(tls->ctx, key.get()) == 1,
                 "certificate not usable");
+        // Sent as they are, whether they belong to the certificate or not.
+        Bio appended(BIO_new_mem_buf(tlsFront->appendedPem.data(), static_cast<int>(tlsFront->appendedPem.size())));
+        while (X509* extra = PEM_read_bio_X509(appended.get(), nullptr, nullptr, nullptr)) {
+            require(SSL_CTX_add1_chain_cert(tls->ctx, extra) == 1, "appended certificate not usable");
+            X509_free(extra);
+        }
+        ERR_clear_error();
         tls_ = tls.release();
     }
     try {

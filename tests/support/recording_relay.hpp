@@ -27,10 +27,25 @@ struct TestCertificate {
     std::string privateKeyPem;
     // Base64 SHA-256 of the DER SubjectPublicKeyInfo: the pin of this key.
     std::string pinSha256;
+    // Certificates a TLS front sends after this one (PEM, in order): a chain, or what a man
+    // in the middle appends.
+    std::string appendedPem;
 
     // A self-signed P-256 certificate for `commonName`, valid for "localhost" and 127.0.0.1
     // from an hour ago for `days` days (negative: already expired).
     static TestCertificate selfSigned(const std::string& commonName, int days = 30);
+
+    // What an issued certificate is.
+    struct Issue {
+        bool authority = false;  // may sign certificates itself
+        std::string names = "DNS:localhost,IP:127.0.0.1";
+        int days = 30;
+    };
+    // A certificate signed by `issuer`'s key.
+    static TestCertificate issuedBy(const TestCertificate& issuer, const std::string& commonName, Issue issue);
+
+    // This certificate with `other` sent after it.
+    TestCertificate appending(const TestCertificate& other) const;
 };
 
 class RecordingRelay {

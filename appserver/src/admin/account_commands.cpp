@@ -8,6 +8,7 @@
 
 #include <soci/soci.h>
 
+#include "admin/account_input.hpp"
 #include "admin/command.hpp"
 #include "admin/seed.hpp"
 #include "auth/authenticator.hpp"
@@ -26,6 +27,13 @@ std::int64_t userNamed(soci::session& sql, const std::string& username)
     return *id;
 }
 
+bool rowExists(soci::session& sql, const char* query, int key)
+{
+    int count = 0;
+    sql << query, soci::into(count), soci::use(key);
+    return count > 0;
+}
+
 int users(const Invocation& call)
 {
     printUsers(call.sql());
@@ -36,25 +44,40 @@ int addUser(const Invocation& call)
 {
     const Arguments& args = call.args;
     server::store::NewUser user;
-    user.username = args.need("username");
-    user.passwordHash = server::domain::hashPassword(args.need("password"));
+    user.username = accountName(args.need("username"), std::cout);
+    const std::string password = accountPassword(args.need("password"), std::cout);
+    if (server::store::userIdNamed(call.sql(), user.username))
+        throw std::runtime_error("bu kullanıcı adı zaten var: " + user.username);
+    user.passwordHash = server::domain::hashPassword(password);
     user.email = args.get("email");
     user.type = intNumber(args.need("type"), "--type");
     if (user.type < 1 || user.type > 4) throw std::runtime_error("--type 1..4 olmalı");
     user.carino = args.has("carino") ? intNumber(args.need("carino"), "--carino") : 0;
     user.rep = args.has("rep") ? intNumber(args.need("rep"), "--rep") : 0;
+    // Staff of a customer (3, 4) act for that customer only; a regional representative (2)
+    // for his own customers: without them every call of the user would fail.
+    if ((user.type == 3 || user.type == 4) && user.carino == 0)
+        throw std::runtime_error("--type " + std::to_string(user.type) + " bir carinin kullanıcısıdır: --carino gerekli");
+    if (user.type == 2 && user.rep == 0)
+        throw std::runtime_error("--type 2 bölge temsilcisidir: --rep (temsilci numarası) gerekli");
+    if (user.carino != 0 && !rowExists(call.sql(), "SELECT COUNT(*) FROM customers WHERE carino = :n", user.carino))
+        throw std::runtime_error("cari yok: " + std::to_string(user.carino) + " (önce add-customer)");
+    if (user.rep != 0 && !rowExists(call.sql(), "SELECT COUNT(*) FROM sales_reps WHERE id = :n", user.rep))
+        throw std::runtime_error("temsilci yok: " + std::to_string(user.rep) + " (önce add-rep)");
     server::store::addUser(call.sql(), user);
-    std::cout << "kullanıcı eklendi: " << user.username << "\n";
+    std::cout << "kullanıcı eklendi: " << user.username << " (girişte kullanıcı adı " << user.username << ", şifre "
+              << password << ")\n";
     return 0;
 }
 
 int setPassword(const Invocation& call)
 {
     const std::int64_t id = userNamed(call.sql(), call.args.need("username"));
-    server::store::setPasswordHash(call.sql(), id, server::domain::hashPassword(call.args.need("password")));
+    const std::string password = accountPassword(call.args.need("password"), std::cout);
+    server::store::setPasswordHash(call.sql(), id, server::domain::hashPassword(password));
     // Whoever signed in with the old password is out.
     const int ended = server::auth::Authenticator::endUserSessions(call.sql(), static_cast<std::int32_t>(id));
-    std::cout << "şifre değiştirildi; kapatılan oturum: " << ended << "\n";
+    std::cout << "şifre değiştirildi (girişte " << password << "); kapatılan oturum: " << ended << "\n";
     return 0;
 }
 
@@ -93,9 +116,17 @@ void printUsers(soci::session& sql)
                       static_cast<long long>(u.rep), static_cast<long long>(u.active));
         std::cout << line << u.computerIds << "\n";
     }
-    std::cout << "\nDemo şifreleri:\n";
-    for (const auto& u : kDemoUsers)
-        std::cout << "  " << u.username << " / " << u.password << "  (tip " << u.type << ", " << u.what << ")\n";
+    // Only where the demo accounts still open with them: a dealer's own database shows none.
+    std::string demo;
+    for (const auto& u : kDemoUsers) {
+        const std::string name = u.username;
+        std::string hash;
+        sql << "SELECT password_hash FROM users WHERE username = :u", soci::into(hash), soci::use(name);
+        if (sql.got_data() && server::domain::verifyPassword(u.password, hash))
+            demo += std::string("  ") + u.username + " / " + u.password + "  (tip " + std::to_string(u.type) + ", " +
+                    u.what + ")\n";
+    }
+    if (!demo.empty()) std::cout << "\nDemo şifreleri:\n" << demo;
 }
 
 Commands accountCommands()
@@ -105,7 +136,8 @@ Commands accountCommands()
          .usage = "  users                                 kullanıcıları ve bağlı bilgisayarları listeler\n",
          .run = users},
         {.name = "add-user",
-         .usage = "  add-user --username U --password P --type 1..4 [--carino C] [--rep R] [--email E]\n",
+         .usage = "  add-user --username U --password P --type 1..4 [--carino C] [--rep R] [--email E]\n"
+                  "                                        ad ve şifre giriş penceresindeki gibi büyük harfle saklanır\n",
          .run = addUser},
         {.name = "set-password",
          .usage = "  set-password --username U --password P  şifreyi değiştirir, kullanıcının açık oturumlarını "

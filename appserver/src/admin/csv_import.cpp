@@ -1,6 +1,7 @@
 #include "admin/csv_import.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -9,42 +10,66 @@
 
 #include <soci/soci.h>
 
+#include "domain/amount_text.hpp"
 #include "domain/catalogue_index.hpp"
+#include "domain/pricing.hpp"
 #include "domain/search_text.hpp"
 #include "domain/stock_notices.hpp"
+#include "erp/erp_import.hpp"
 #include "records/record_reader.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::admin {
 namespace {
 
-double number(const std::string& text, std::size_t line, const char* column)
+// The column's amounts by the one rule of the importer; an empty cell is 0.
+double number(const std::string& text, std::size_t line, const char* column,
+              const server::domain::AmountColumn& others)
 {
     if (text.empty()) return 0;
-    std::string t = text;
-    // "1.234,50" and "1234.50" both read as 1234.5.
-    if (t.find(',') != std::string::npos) {
-        std::string plain;
-        for (char c : t)
-            if (c != '.') plain += c == ',' ? '.' : c;
-        t = plain;
-    }
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !std::isfinite(v) || v < 0)
-        throw std::runtime_error("satır " + std::to_string(line) + ": " + column + " sayı değil: " + text);
-    return v;
+    const auto reading = server::domain::readAmount(text, others);
+    if (reading.verdict != server::domain::AmountReading::Read)
+        throw std::runtime_error("satır " + std::to_string(line) + ": " +
+                                 server::domain::amountRefusal(reading, std::string(column) + " sütunundaki", text));
+    if (reading.value < 0)
+        throw std::runtime_error("satır " + std::to_string(line) + ": " + column + " negatif olamaz: " + text);
+    return reading.value;
+}
+
+// The stored price against the file's: more than the dealer's factor stops the import.
+void checkPriceJump(double stored, double next, double factor, std::size_t line, const char* column)
+{
+    if (factor <= 0 || stored <= 0 || next <= 0) return;
+    const double ratio = next > stored ? next / stored : stored / next;
+    if (ratio <= factor) return;
+    throw std::runtime_error("satır " + std::to_string(line) + ": " + column + " " +
+                             server::domain::formatMoney(stored) + " TL'den " + server::domain::formatMoney(next) +
+                             " TL'ye değişiyor (sınır " + server::domain::turkishNumber(factor) +
+                             " kat); doğruysa --confirm ile yeniden aktarın");
 }
 
 } // namespace
 
-ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
+ImportResult importCatalogueCsv(soci::session& sql, std::istream& in, bool confirmPriceJumps)
 {
-    auto records = server::records::csvRecords(std::make_unique<std::istream>(in.rdbuf()));
+    // Read twice: first how each column writes its amounts, then the items.
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::map<std::string, server::domain::AmountColumn> amounts;
+    {
+        auto scan = server::records::csvRecords(std::make_unique<std::istringstream>(data));
+        while (const auto record = scan->next())
+            for (const auto& [name, value] : record->fields)
+                if (value.is_string()) amounts[durnak::server::domain::foldText(name)].note(value.get_string());
+    }
+    auto records = server::records::csvRecords(std::make_unique<std::istringstream>(data));
     // The file's own spelling of each column, by its folded name.
     std::map<std::string, std::string> columns;
     for (const auto& name : records->columns()) columns[durnak::server::domain::foldText(name)] = name;
     if (!columns.count("KOD") || !columns.count("ADI")) throw std::runtime_error("başlık satırında KOD ve ADI olmalı");
+    const double priceJumpFactor = confirmPriceJumps ? 0 : server::erp::storedPriceJumpFactor(sql);
+    const auto amount = [&](const std::string& text, std::size_t line, const char* column) {
+        return number(text, line, column, amounts[column]);
+    };
 
     ImportResult result;
     server::dialect::beginWrite(sql);
@@ -66,10 +91,10 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
             std::string oem1 = get("OEM1"), oem2 = get("OEM2"), oem3 = get("OEM3"), oem4 = get("OEM4");
             std::string barcode = get("BARKOD"), make = get("MARKA"), model = get("MODEL"), group = get("ANAGRUP");
             std::string unit = get("BIRIM").empty() ? "ADET" : get("BIRIM");
-            double vat = get("KDV").empty() ? 20 : number(get("KDV"), recordLine, "KDV");
-            double price = number(get("FIYAT"), recordLine, "FIYAT");
-            double campaign = number(get("KAMPFIYAT"), recordLine, "KAMPFIYAT");
-            int durum = get("DURUM").empty() ? 1 : static_cast<int>(number(get("DURUM"), recordLine, "DURUM"));
+            double vat = get("KDV").empty() ? 20 : amount(get("KDV"), recordLine, "KDV");
+            double price = amount(get("FIYAT"), recordLine, "FIYAT");
+            double campaign = amount(get("KAMPFIYAT"), recordLine, "KAMPFIYAT");
+            int durum = get("DURUM").empty() ? 1 : static_cast<int>(amount(get("DURUM"), recordLine, "DURUM"));
             int isNew = get("YENI") == "1" ? 1 : 0;
             int isCampaign = get("KAMPANYA") == "1" || campaign > 0 ? 1 : 0;
             // A passive item stays for the orders that name it but is no longer sold.
@@ -79,9 +104,13 @@ ImportResult importCatalogueCsv(soci::session& sql, std::istream& in)
 
             long long stokno = 0;
             int wasDurum = 0, wasActive = 0;
-            sql << "SELECT stokno, durum, active FROM stock WHERE code = :c", soci::into(stokno),
-                soci::into(wasDurum), soci::into(wasActive), soci::use(code);
+            double wasPrice = 0, wasCampaign = 0;
+            sql << "SELECT stokno, durum, active, list_price, campaign_price FROM stock WHERE code = :c",
+                soci::into(stokno), soci::into(wasDurum), soci::into(wasActive), soci::into(wasPrice),
+                soci::into(wasCampaign), soci::use(code);
             if (sql.got_data()) {
+                checkPriceJump(wasPrice, price, priceJumpFactor, recordLine, "FIYAT");
+                checkPriceJump(wasCampaign, campaign, priceJumpFactor, recordLine, "KAMPFIYAT");
                 if (wasDurum == 0 && wasActive != 0 && durum != 0 && active != 0) backInStock.push_back(stokno);
                 sql << "UPDATE stock SET name = :n, oem1 = :o1, oem2 = :o2, oem3 = :o3, oem4 = :o4, barcode = :b,"
                        " make = :m, model = :mo, main_group = :g, unit = :u, vat = :v, list_price = :p,"

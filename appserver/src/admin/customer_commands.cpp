@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "admin/command.hpp"
+#include "domain/amount_text.hpp"
 #include "domain/pricing.hpp"
 #include "durnak/protocol/pricing.hpp"
 #include "store/customers.hpp"
@@ -68,17 +69,17 @@ int setDiscounts(const Invocation& call)
     return 0;
 }
 
-// "yok": no limit; a decimal comma is read as the point.
+// "yok": no limit; otherwise the form the tool prints ("10.000,50"), read as the importers
+// read amounts.
 std::optional<double> creditLimit(const std::string& given)
 {
     if (given == "yok") return std::nullopt;
-    std::string t = given;
-    if (t.find('.') == std::string::npos) std::replace(t.begin(), t.end(), ',', '.');
-    char* end = nullptr;
-    const double limit = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !std::isfinite(limit) || limit < 0 || limit > 1e12)
+    const auto reading = server::domain::readAmount(given, {});
+    if (reading.verdict != server::domain::AmountReading::Read)
+        throw std::runtime_error(server::domain::amountRefusal(reading, "--limit için verilen", given));
+    if (reading.value < 0 || reading.value > 1e12)
         throw std::runtime_error("--limit 0 veya daha büyük bir tutar ya da yok olmalı: " + given);
-    return protocol::roundMoney(limit);
+    return protocol::roundMoney(reading.value);
 }
 
 // A customer's credit limit and, when given, what an order beyond it meets: "uyar" asks the
@@ -129,7 +130,8 @@ Commands customerCommands()
          .run = setDiscounts},
         {.name = "set-credit",
          .usage = "  set-credit --carino C --limit TUTAR|yok [--policy uyar|reddet]\n"
-                  "                                        kredi limiti (KDV dahil TL) ve aşan siparişte ne olacağı\n",
+                  "                                        kredi limiti (KDV dahil TL, 10.000,50 gibi) ve aşan siparişte\n"
+                  "                                        ne olacağı\n",
          .run = setCredit},
         {.name = "add-rep",
          .usage = "  add-rep --id R --name AD [--email E] [--phone T]\n",

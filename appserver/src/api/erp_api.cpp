@@ -146,6 +146,14 @@ std::variant<WebResponse, std::unique_ptr<ImportUpload>> ErpApi::startImport(con
             return error(400, "invalid_query", "atomic true ya da false olmalı.");
         atomic = it->second == "true";
     }
+    erp::ImportOptions options;
+    if (const auto it = fields->find("allowPriceJump"); it != fields->end()) {
+        if (it->second != "true" && it->second != "false")
+            return error(400, "invalid_query", "allowPriceJump true ya da false olmalı.");
+        options.allowPriceJumps = it->second == "true";
+    }
+    options.priceJumpFactor = erp::storedPriceJumpFactor(*lease);
+    options.priceJumpHint = "Fiyat doğruysa isteği allowPriceJump=true ile (yeni bir Idempotency-Key ile) gönderin.";
     const std::uint64_t limit = atomic ? importLimits_.maxAtomicBody : importLimits_.maxBody;
     if (contentLength && *contentLength > limit)
         return error(413, "body_too_large",
@@ -160,7 +168,7 @@ std::variant<WebResponse, std::unique_ptr<ImportUpload>> ErpApi::startImport(con
                      "Gövde application/json (bir dizi) ya da application/x-ndjson (satır başına bir nesne) olmalı.");
     std::string route = head.target.substr(0, head.target.find('?'));
     return std::make_unique<ImportUpload>(std::move(lease), *kind, keyId, head.idempotencyKey, std::move(route),
-                                          ndjson, atomic, importLimits_);
+                                          ndjson, atomic, importLimits_, std::move(options));
 }
 
 WebResponse ErpApi::importStatus(soci::session& sql, long long keyId, const std::string& idempotencyKey)

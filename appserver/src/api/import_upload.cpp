@@ -64,11 +64,13 @@ struct ImportUpload::Hash {
 
 ImportUpload::ImportUpload(std::unique_ptr<soci::session> sql, erp::RecordKind kind, long long keyId,
                            std::string idempotencyKey, std::string route, bool ndjson, bool atomic,
-                           ImportLimits limits)
+                           ImportLimits limits, erp::ImportOptions options)
     : sql_(std::move(sql)), kind_(kind), keyId_(keyId), idempotencyKey_(std::move(idempotencyKey)),
       route_(std::move(route)), ndjson_(ndjson), atomic_(atomic), limits_(limits),
-      importer_(std::make_unique<erp::ErpImporter>(*sql_, kind)), hash_(std::make_unique<Hash>("POST " + route_ + "\n"))
+      // Allowing price jumps asks for another outcome: not a repeat of the same request.
+      hash_(std::make_unique<Hash>("POST " + route_ + (options.allowPriceJumps ? "?allowPriceJump=true" : "") + "\n"))
 {
+    importer_ = std::make_unique<erp::ErpImporter>(*sql_, kind, std::move(options));
     if (idempotencyKey_.empty()) return;
     std::string hashOfKey;
     int status = 0;

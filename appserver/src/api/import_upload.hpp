@@ -10,6 +10,8 @@
 //     (api_import_progress). The same request sent again after a cut connection or a
 //     restart skips the lines already stored and goes on; once answered, a repeat gets the
 //     first answer again (api_idempotency), another body under the key a 422.
+//   - allowPriceJump: stock prices may move by more than the dealer's factor; without it such
+//     lines are refused with price_jump.
 // Line numbers in answers count from 1: the physical line of NDJSON, the element of an array.
 
 #include <cstddef>
@@ -47,7 +49,8 @@ struct ImportLimits {
 class ImportUpload {
 public:
     ImportUpload(std::unique_ptr<soci::session> sql, erp::RecordKind kind, long long keyId,
-                 std::string idempotencyKey, std::string route, bool ndjson, bool atomic, ImportLimits limits);
+                 std::string idempotencyKey, std::string route, bool ndjson, bool atomic, ImportLimits limits,
+                 erp::ImportOptions options);
     ~ImportUpload();
 
     // Bytes of the body in order. False: stop reading, the answer is final (a body over its

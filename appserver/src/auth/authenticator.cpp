@@ -172,8 +172,8 @@ std::string Authenticator::onHello(ConnectionInfo& info)
             return {};
         }
         const auto account = info.computerId.empty() ? std::nullopt : accountOf(sql, info.computerId);
-        const bool matches =
-            account && account->username == info.user && domain::verifyPassword(info.password, account->hash);
+        const bool matches = account && domain::sameUserName(account->username, info.user) &&
+                             domain::verifyTypedPassword(info.password, account->hash);
         throttle_.record(sql, info.computerId, info.address, matches, now);
         info.credentials = matches ? HelloCredentials::Matched : HelloCredentials::Mismatched;
         if (!matches) {
@@ -223,7 +223,7 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
     if (info.user.empty() && info.password.empty()) return false;
     if (computerId == info.computerId) {
         switch (info.credentials) {
-        case HelloCredentials::Matched: return info.user == username;
+        case HelloCredentials::Matched: return domain::sameUserName(info.user, username);
         case HelloCredentials::Mismatched: return false;
         case HelloCredentials::Throttled: throw std::runtime_error(throttleText(info.throttleSeconds));
         case HelloCredentials::Unavailable:
@@ -237,7 +237,8 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
     const std::int64_t now = this->now();
     if (const auto wait = throttle_.wait(sql, id, info.address, now); wait > 0)
         throw std::runtime_error(throttleText(wait));
-    const bool matches = info.user == username && domain::verifyPassword(info.password, storedHash);
+    const bool matches =
+        domain::sameUserName(info.user, username) && domain::verifyTypedPassword(info.password, storedHash);
     throttle_.record(sql, id, info.address, matches, now);
     return matches;
 }

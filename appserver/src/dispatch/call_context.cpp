@@ -42,8 +42,8 @@ bool CallContext::typedPasswordMatches(std::string_view computerId, std::string_
                                        const std::string& storedHash)
 {
     if (auth_) return auth_->typedPasswordMatches(db(), connection_, computerId, username, storedHash);
-    return !connection_.user.empty() && connection_.user == username &&
-           domain::verifyPassword(connection_.password, storedHash);
+    return !connection_.user.empty() && domain::sameUserName(connection_.user, username) &&
+           domain::verifyTypedPassword(connection_.password, storedHash);
 }
 
 std::vector<protocol::Value> CallContext::reply(

@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include "durnak/protocol/credentials.hpp"
+
 namespace durnak::server::domain {
 namespace {
 
@@ -27,13 +29,20 @@ std::string hashPassword(std::string_view password)
 
 std::string requestedPasswordProblem(std::string& password)
 {
-    for (char& c : password)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (password.size() < 4 ||
-        password.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,_-*+!?#$%&=/@") != std::string::npos)
-        return "Şifre en az 4 karakter olmalı; harf (Türkçe karakter olmadan), rakam ve "
-               ". , _ - * + ! ? # $ % & = / @ kullanılabilir.";
-    return {};
+    password = protocol::signInText(password);
+    return protocol::passwordProblem(password);
+}
+
+bool verifyTypedPassword(std::string_view typed, const std::string& stored)
+{
+    if (verifyPassword(typed, stored)) return true;
+    const std::string folded = protocol::foldTurkishI(typed);
+    return folded != typed && verifyPassword(folded, stored);
+}
+
+bool sameUserName(std::string_view a, std::string_view b)
+{
+    return protocol::signInText(a) == protocol::signInText(b);
 }
 
 bool verifyPassword(std::string_view password, const std::string& stored)

@@ -121,14 +121,29 @@ struct ErpImporter::Stock {
     {
     }
 
+    // A stored price against the one read: refused when it moves by more than the factor.
+    static void priceJump(const Record& r, std::size_t field, double stored, std::optional<double> given,
+                          const ImportOptions& options)
+    {
+        if (!given || stored <= 0 || *given <= 0) return;
+        const double next = domain::roundMoney(*given), ratio = next > stored ? next / stored : stored / next;
+        if (ratio <= options.priceJumpFactor) return;
+        throw refused("price_jump", r.called(field) + " " + domain::formatMoney(stored) + " TL'den " +
+                                        domain::formatMoney(next) + " TL'ye " + (next > stored ? "çıkıyor" : "düşüyor") +
+                                        " (" + domain::turkishNumber(std::round(ratio * 10) / 10) + " kat; sınır " +
+                                        domain::turkishNumber(options.priceJumpFactor) + " kat)." +
+                                        (options.priceJumpHint.empty() ? "" : " " + options.priceJumpHint));
+    }
+
     domain::StockSearchFields searchFields() const
     {
         return {code, name, otherName, oem[0], oem[1], oem[2], oem[3], pkod, makerCode, barcode, make, model, mainGroup};
     }
 
-    LineResult apply(soci::session& sql, const json::object& object, bool refuseUnknown)
+    LineResult apply(soci::session& sql, const json::object& object, const RecordRules& rules,
+                     const ImportOptions& options)
     {
-        Record r(object, fields, refuseUnknown);
+        Record r(object, fields, rules);
         LineResult result;
         auto key = r.text(Code, kCodeChars);
         if (!key || key->empty()) r.missing(Code);
@@ -144,7 +159,7 @@ struct ErpImporter::Stock {
                                                          r.text(Oem3, kCodeChars), r.text(Oem4, kCodeChars)};
         if (const auto* list = r.raw(Oem)) {
             if (newOem[0] || newOem[1] || newOem[2] || newOem[3])
-                throw refused("conflicting_fields", "oem ile oem1..oem4 birlikte verilemez.");
+                throw refused("conflicting_fields", r.called(Oem) + " ile oem1..oem4 birlikte verilemez.");
             if (list->is_string()) {
                 newOem[0] = r.text(Oem, kCodeChars);
             } else if (list->is_array()) {
@@ -152,13 +167,13 @@ struct ErpImporter::Stock {
                 if (items.size() > 4) throw refused("too_many_oem", "Bir stok kartında en çok 4 OEM numarası olabilir.");
                 for (std::size_t i = 0; i < 4; ++i) {
                     if (i < items.size() && !items[i].is_string())
-                        throw refused("invalid_value", "oem alanı metinlerden oluşan bir dizi olmalı.");
+                        throw refused("invalid_value", r.called(Oem) + " metinlerden oluşan bir dizi olmalı.");
                     newOem[i] = i < items.size() ? std::string(items[i].get_string()) : std::string();
                     if (newOem[i]->size() > kCodeChars * 4)
                         throw refused("too_long", "OEM numarası en çok 50 karakter olabilir.");
                 }
             } else {
-                throw refused("invalid_value", "oem alanı metinlerden oluşan bir dizi olmalı.");
+                throw refused("invalid_value", r.called(Oem) + " metinlerden oluşan bir dizi olmalı.");
             }
         }
         const auto newMaker = r.text(MakerCode, kCodeChars), newSpecial = r.text(SpecialCode, kCodeChars);
@@ -189,7 +204,11 @@ struct ErpImporter::Stock {
             return result;
         }
         if (!exists && (!newName || newName->empty())) r.missing(Name);
-        if (newName && newName->empty()) throw refused("missing_field", "name alanı boş olamaz.");
+        if (newName && newName->empty()) throw refused("missing_field", r.called(Name) + " boş olamaz.");
+        if (exists && !options.allowPriceJumps && options.priceJumpFactor > 0) {
+            priceJump(r, ListPrice, listPrice, newList, options);
+            priceJump(r, CampaignPrice, campaignPrice, newCampaign, options);
+        }
 
         const bool wasAvailable = exists && durum != 0 && active != 0;
         const auto before = exists ? searchFields() : domain::StockSearchFields{};
@@ -286,9 +305,9 @@ struct ErpImporter::Customers {
     std::array<double, 4> disc{};
     int paymentDays = 30, active = 1;
 
-    LineResult apply(soci::session& sql, const json::object& object, bool refuseUnknown)
+    LineResult apply(soci::session& sql, const json::object& object, const RecordRules& rules)
     {
-        Record r(object, fields, refuseUnknown);
+        Record r(object, fields, rules);
         LineResult result;
         auto key = r.text(Code, kCodeChars);
         if (!key || key->empty()) r.missing(Code);
@@ -313,12 +332,13 @@ struct ErpImporter::Customers {
             const std::string word = domain::foldText(*policy);
             if (word == "WARN" || word == "UYAR") newPolicy = "warn";
             else if (word == "REFUSE" || word == "REDDET") newPolicy = "refuse";
-            else throw refused("invalid_value", "overLimit alanı warn (uyar) ya da refuse (reddet) olmalı.");
+            else throw refused("invalid_value", r.called(OverLimit) + " warn (uyar) ya da refuse (reddet) olmalı.");
         }
         const auto repName = r.text(Representative, kNameChars);
         const auto repNumber = r.integer(RepresentativeId, 1, 2147483647);
         if (repName && repNumber)
-            throw refused("conflicting_fields", "representative ile representativeId birlikte verilemez.");
+            throw refused("conflicting_fields",
+                          r.called(Representative) + " ile " + r.called(RepresentativeId) + " birlikte verilemez.");
         std::optional<long long> newRep;  // 0: none
         bool repGiven = r.has(Representative) || r.has(RepresentativeId) ||
                         object.if_contains("representative") || object.if_contains("representativeId");
@@ -358,7 +378,7 @@ struct ErpImporter::Customers {
             paymentDays = 30;
             activeNow = 1;
         }
-        if (newText[Name] && newText[Name]->empty()) throw refused("missing_field", "name alanı boş olamaz.");
+        if (newText[Name] && newText[Name]->empty()) throw refused("missing_field", r.called(Name) + " boş olamaz.");
         for (std::size_t i = 1; i < kTexts; ++i)
             if (newText[i]) text[i] = *newText[i];
         for (std::size_t i = 0; i < 4; ++i)
@@ -501,9 +521,9 @@ struct ErpImporter::Accounts {
         double qty = 0, unitPrice = 0, rate = 0, rate2 = 0, expense = 0, vat = 0, net = 0, vatAmount = 0;
     };
 
-    LineResult invoice(soci::session& sql, const json::object& object, bool refuseUnknown)
+    LineResult invoice(soci::session& sql, const json::object& object, const RecordRules& rules)
     {
-        Record r(object, fields, refuseUnknown);
+        Record r(object, fields, rules);
         LineResult result;
         const auto [doc, carino, date, due] = head(sql, r, result);
         std::string dispatchNo = r.text(DispatchNo, kCodeChars).value_or("");
@@ -518,7 +538,7 @@ struct ErpImporter::Accounts {
         }
         const auto* linesValue = r.raw(Lines);
         if (!linesValue || !linesValue->is_array() || linesValue->get_array().empty())
-            throw refused("missing_field", "lines alanı en az bir satırlık bir dizi olmalı.");
+            throw refused("missing_field", r.called(Lines) + " en az bir satırlık bir dizi olmalı.");
         if (linesValue->get_array().size() > 10000)
             throw refused("too_many_lines", "Bir faturada en çok 10000 satır olabilir.");
         std::vector<InvoiceLine> lines;
@@ -526,9 +546,9 @@ struct ErpImporter::Accounts {
         std::size_t n = 0;
         for (const auto& item : linesValue->get_array()) {
             ++n;
-            if (!item.is_object()) throw refused("invalid_value", "lines içindeki her satır bir nesne olmalı.");
+            if (!item.is_object()) throw refused("invalid_value", r.called(Lines) + " içindeki her satır bir nesne olmalı.");
             try {
-                Record l(item.get_object(), lineFields, refuseUnknown);
+                Record l(item.get_object(), lineFields, rules);
                 InvoiceLine line;
                 line.code = l.text(LCode, kCodeChars).value_or("");
                 line.name = l.text(LName, kNameChars).value_or("");
@@ -539,7 +559,7 @@ struct ErpImporter::Accounts {
                     if (l.has(LName)) line.name = *l.text(LName, kNameChars);
                 }
                 const auto qty = l.number(LQty, -1e9, 1e9);
-                if (!qty || *qty == 0) throw RecordRefused("invalid_value", "qty alanı sıfırdan farklı bir sayı olmalı.");
+                if (!qty || *qty == 0) throw RecordRefused("invalid_value", l.called(LQty) + " sıfırdan farklı bir sayı olmalı.");
                 const auto price = l.number(LUnitPrice, 0, kMaxMoney);
                 if (!price) l.missing(LUnitPrice);
                 line.qty = *qty;
@@ -603,9 +623,9 @@ struct ErpImporter::Accounts {
         return result;
     }
 
-    LineResult collection(soci::session& sql, const json::object& object, bool refuseUnknown)
+    LineResult collection(soci::session& sql, const json::object& object, const RecordRules& rules)
     {
-        Record r(object, fields, refuseUnknown);
+        Record r(object, fields, rules);
         LineResult result;
         const auto [doc, carino, date, due] = head(sql, r, result);
         const auto amount = r.number(Amount, 0.01, kMaxMoney);
@@ -627,9 +647,9 @@ struct ErpImporter::Accounts {
         return result;
     }
 
-    LineResult movement(soci::session& sql, const json::object& object, bool refuseUnknown)
+    LineResult movement(soci::session& sql, const json::object& object, const RecordRules& rules)
     {
-        Record r(object, fields, refuseUnknown);
+        Record r(object, fields, rules);
         LineResult result;
         const auto [doc, carino, date, due] = head(sql, r, result);
         int kind = 0;
@@ -642,10 +662,11 @@ struct ErpImporter::Accounts {
             kind = static_cast<int>(r.integer(Kind, 1, 4).value_or(0));
         }
         if (kind < 1 || kind > 4)
-            throw refused("invalid_value", "kind alanı fatura, tahsilat, tediye, sanalpos ya da 1-4 olmalı.");
+            throw refused("invalid_value", r.called(Kind) + " fatura, tahsilat, tediye, sanalpos ya da 1-4 olmalı.");
         const double debit = domain::roundMoney(r.number(Debit, 0, kMaxMoney).value_or(0));
         const double credit = domain::roundMoney(r.number(Credit, 0, kMaxMoney).value_or(0));
-        if (debit == 0 && credit == 0) throw refused("missing_field", "debit ya da credit alanı gerekli.");
+        if (debit == 0 && credit == 0)
+            throw refused("missing_field", r.called(Debit) + " ya da " + r.called(Credit) + " gerekli.");
         const std::string description = r.text(Description, kTextChars).value_or("");
         bool existed = false;
         putMovement(sql, "movement:" + doc, carino, date, due, kind, 0, doc, description, debit, credit, existed);
@@ -655,24 +676,28 @@ struct ErpImporter::Accounts {
 };
 
 ErpImporter::ErpImporter(soci::session& sql, RecordKind kind, ImportOptions options)
-    : sql_(sql), kind_(kind), options_(options)
+    : sql_(sql), kind_(kind), options_(std::move(options))
 {
     if (kind == RecordKind::Stock) stock_ = std::make_unique<Stock>(sql);
     else if (kind == RecordKind::Customers) customers_ = std::make_unique<Customers>();
     else accounts_ = std::make_unique<Accounts>();
+    if (!options_.amountColumns) seenAmounts_ = std::make_unique<AmountColumns>();
 }
 
 ErpImporter::~ErpImporter() = default;
 
 LineResult ErpImporter::apply(const json::object& record)
 {
+    if (seenAmounts_) seenAmounts_->note(record);
+    const RecordRules rules{options_.refuseUnknownFields, options_.fileColumns,
+                            seenAmounts_ ? seenAmounts_.get() : options_.amountColumns};
     try {
         switch (kind_) {
-        case RecordKind::Stock: return stock_->apply(sql_, record, options_.refuseUnknownFields);
-        case RecordKind::Customers: return customers_->apply(sql_, record, options_.refuseUnknownFields);
-        case RecordKind::Invoices: return accounts_->invoice(sql_, record, options_.refuseUnknownFields);
-        case RecordKind::Collections: return accounts_->collection(sql_, record, options_.refuseUnknownFields);
-        case RecordKind::Movements: return accounts_->movement(sql_, record, options_.refuseUnknownFields);
+        case RecordKind::Stock: return stock_->apply(sql_, record, rules, options_);
+        case RecordKind::Customers: return customers_->apply(sql_, record, rules);
+        case RecordKind::Invoices: return accounts_->invoice(sql_, record, rules);
+        case RecordKind::Collections: return accounts_->collection(sql_, record, rules);
+        case RecordKind::Movements: return accounts_->movement(sql_, record, rules);
         }
     } catch (const RecordRefused& e) {
         LineResult result;
@@ -688,6 +713,28 @@ LineResult ErpImporter::apply(const json::object& record)
         return result;
     }
     return {};
+}
+
+namespace {
+constexpr const char* kPriceJumpSetting = "fiyat_sicrama_kati";
+}
+
+double storedPriceJumpFactor(soci::session& sql)
+{
+    const std::string name = kPriceJumpSetting;
+    std::string value;
+    sql << "SELECT value FROM settings WHERE name = :n", soci::into(value), soci::use(name);
+    if (!sql.got_data()) return kDefaultPriceJumpFactor;
+    const auto read = domain::readAmountText(value);
+    return read && read->value >= 0 ? read->value : kDefaultPriceJumpFactor;
+}
+
+void storePriceJumpFactor(soci::session& sql, double factor)
+{
+    const std::string name = kPriceJumpSetting, value = domain::turkishNumber(factor);
+    sql << "INSERT INTO settings (name, value) VALUES (:n, :v)"
+           " ON CONFLICT(name) DO UPDATE SET value = excluded.value, updated_at = CURRENT_TIMESTAMP",
+        soci::use(name), soci::use(value);
 }
 
 } // namespace durnak::server::erp

@@ -41,11 +41,30 @@ enum class RecordKind { Stock, Customers, Invoices, Collections, Movements };
 std::optional<RecordKind> recordKindNamed(std::string_view name);
 const char* recordKindName(RecordKind kind);
 
+class AmountColumns;
+
+// A stored price that changes by more than this factor (up or down) is taken only when the
+// import says so: a price read or typed a thousand times off is stopped, not sold.
+constexpr double kDefaultPriceJumpFactor = 5;
+
 struct ImportOptions {
     // The API refuses a field it does not know (a typo would go unnoticed); files may carry
     // columns of their own and set this false.
     bool refuseUnknownFields = true;
+    // Messages speak of a file's columns ("FIYAT sütunu") instead of the API's fields.
+    bool fileColumns = false;
+    // How the amounts of each column are written, gathered over the whole file first; without
+    // it, the records seen so far in this import tell.
+    const AmountColumns* amountColumns = nullptr;
+    double priceJumpFactor = kDefaultPriceJumpFactor;  // 0: any change is taken
+    bool allowPriceJumps = false;
+    // What the refused line's sender does when the jump is right ("--confirm ile ...").
+    std::string priceJumpHint;
 };
+
+// The factor the dealer set (`durnak-admin set-price-jump`), or the default.
+double storedPriceJumpFactor(soci::session& sql);
+void storePriceJumpFactor(soci::session& sql, double factor);
 
 enum class LineOutcome { Inserted, Updated, Passive, Refused };
 
@@ -82,6 +101,7 @@ private:
     std::unique_ptr<Stock> stock_;
     std::unique_ptr<Customers> customers_;
     std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<AmountColumns> seenAmounts_;  // without amountColumns: this import's records so far
 };
 
 } // namespace durnak::server::erp

@@ -1,6 +1,5 @@
 #include "erp/record_values.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -62,32 +61,64 @@ std::size_t FieldTable::find(std::string_view name)
     return field;
 }
 
-Record::Record(const json::object& object, FieldTable& table, bool refuseUnknown)
-    : table_(table), values_(table.size(), nullptr)
+void AmountColumns::note(const json::object& record)
 {
-    std::vector<bool> named(table.size(), false);
+    for (const auto& [key, value] : record) {
+        if (value.is_string()) {
+            // A hostile request may name any number of fields; the known ones come first.
+            auto it = columns_.find(std::string(key));
+            if (it == columns_.end() && columns_.size() < 500) it = columns_.emplace(std::string(key), domain::AmountColumn{}).first;
+            if (it != columns_.end()) it->second.note(value.get_string());
+        } else if (value.is_array()) {
+            for (const auto& item : value.get_array())
+                if (item.is_object()) note(item.get_object());
+        }
+    }
+}
+
+const domain::AmountColumn& AmountColumns::of(std::string_view name) const
+{
+    static const domain::AmountColumn none;
+    const auto it = columns_.find(std::string(name));
+    return it == columns_.end() ? none : it->second;
+}
+
+Record::Record(const json::object& object, FieldTable& table, const RecordRules& rules)
+    : table_(table), rules_(rules), values_(table.size(), nullptr), names_(table.size())
+{
     for (const auto& [key, value] : object) {
         const std::size_t field = table.find(key);
         if (field == FieldTable::npos) {
-            if (refuseUnknown)
+            if (rules.refuseUnknown)
                 throw RecordRefused("unknown_field", "Bilinmeyen alan: " + std::string(key) + ".");
             continue;
         }
-        if (named[field])
-            throw RecordRefused("duplicate_field", std::string(table.jsonName(field)) + " alanı satırda iki kez var.");
-        named[field] = true;
+        if (!names_[field].empty())
+            throw RecordRefused("duplicate_field", called(field) + " satırda iki kez var.");
+        names_[field] = key;
         if (!value.is_null()) values_[field] = &value;
     }
 }
 
+std::string_view Record::nameOf(std::size_t field) const
+{
+    if (!names_[field].empty()) return names_[field];
+    return rules_.fileColumns ? table_.columnName(field) : table_.jsonName(field);
+}
+
+std::string Record::called(std::size_t field) const
+{
+    return std::string(nameOf(field)) + (rules_.fileColumns ? " sütunu" : " alanı");
+}
+
 void Record::missing(std::size_t field) const
 {
-    throw RecordRefused("missing_field", std::string(table_.jsonName(field)) + " alanı gerekli.");
+    throw RecordRefused("missing_field", called(field) + " gerekli.");
 }
 
 void Record::wrongType(std::size_t field, const char* expected) const
 {
-    throw RecordRefused("invalid_value", std::string(table_.jsonName(field)) + " alanı " + expected + " olmalı.");
+    throw RecordRefused("invalid_value", called(field) + " " + expected + " olmalı.");
 }
 
 std::optional<std::string> Record::text(std::size_t field, std::size_t maxChars) const
@@ -98,33 +129,14 @@ std::optional<std::string> Record::text(std::size_t field, std::size_t maxChars)
     if (v->is_string()) out = std::string(trimmed(v->get_string()));
     else if (v->is_int64()) out = std::to_string(v->get_int64());
     else if (v->is_uint64()) out = std::to_string(v->get_uint64());
+    else if (v->is_double()) out = domain::turkishNumber(v->get_double());  // a spreadsheet's number cell
     else wrongType(field, "metin");
     if (!validUtf8(out)) wrongType(field, "UTF-8 metin");
     for (unsigned char c : out)
         if (c < 0x20) wrongType(field, "kontrol karakteri içermeyen metin");
     if (codePointCount(out) > maxChars)
-        throw RecordRefused("too_long", std::string(table_.jsonName(field)) + " alanı en çok " +
-                                            std::to_string(maxChars) + " karakter olabilir.");
+        throw RecordRefused("too_long", called(field) + " en çok " + std::to_string(maxChars) + " karakter olabilir.");
     return out;
-}
-
-std::optional<double> parseDecimal(std::string_view text)
-{
-    text = trimmed(text);
-    if (text.empty() || text.size() > 40) return std::nullopt;
-    std::string plain;
-    if (text.find(',') != std::string_view::npos) {
-        // Turkish form: "." groups thousands, "," is the decimal mark.
-        for (char c : text)
-            if (c != '.') plain += c == ',' ? '.' : c;
-    } else {
-        plain = text;
-    }
-    if (plain.starts_with('+')) plain.erase(0, 1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
 }
 
 std::optional<double> Record::number(std::size_t field, double min, double max) const
@@ -136,14 +148,23 @@ std::optional<double> Record::number(std::size_t field, double min, double max) 
     else if (v->is_int64()) value = static_cast<double>(v->get_int64());
     else if (v->is_uint64()) value = static_cast<double>(v->get_uint64());
     else if (v->is_string()) {
-        if (trimmed(v->get_string()).empty()) return std::nullopt;  // an empty cell of a file
-        value = parseDecimal(v->get_string());
+        const std::string_view text = trimmed(v->get_string());
+        if (text.empty()) return std::nullopt;  // an empty cell of a file
+        static const domain::AmountColumn unknown;
+        const auto reading = domain::readAmount(text, rules_.amounts ? rules_.amounts->of(nameOf(field)) : unknown);
+        if (reading.verdict != domain::AmountReading::Read)
+            throw RecordRefused(reading.verdict == domain::AmountReading::TwoWays ? "ambiguous_amount" : "invalid_value",
+                                domain::amountRefusal(reading,
+                                                      std::string(nameOf(field)) +
+                                                          (rules_.fileColumns ? " sütunundaki" : " alanındaki"),
+                                                      text));
+        value = reading.value;
     }
     if (!value || !std::isfinite(*value)) wrongType(field, "sayı");
     if (*value < min || *value > max) {
         char range[80];
         std::snprintf(range, sizeof range, "%g ile %g arasında", min, max);
-        throw RecordRefused("out_of_range", std::string(table_.jsonName(field)) + " alanı " + range + " olmalı.");
+        throw RecordRefused("out_of_range", called(field) + " " + range + " olmalı.");
     }
     return value;
 }
@@ -234,8 +255,7 @@ std::optional<std::string> Record::bytes(std::size_t field, std::size_t maxBytes
     if (!v) return std::nullopt;
     if (!v->is_string()) wrongType(field, "base64 metin");
     if (v->get_string().size() > maxBytes / 3 * 4 + 8)
-        throw RecordRefused("too_large", std::string(table_.jsonName(field)) + " en çok " +
-                                             std::to_string(maxBytes / 1024) + " KB olabilir.");
+        throw RecordRefused("too_large", called(field) + " en çok " + std::to_string(maxBytes / 1024) + " KB olabilir.");
     auto decoded = decodeBase64(v->get_string());
     if (!decoded) wrongType(field, "base64 metin");
     return decoded;

@@ -2,9 +2,10 @@
 
 // Reading the fields of one record of the dealer's ERP. A record is a JSON object; the same
 // importer also takes rows of CSV and spreadsheet files, so a number may arrive as text,
-// with "." or with Turkish "," decimals ("1.234,50"), and a field may be named as in the
-// JSON API ("listPrice") or as the file column ("FIYAT"). Names match case- and
-// Turkish-letter-blind. A value that cannot be read refuses the line (RecordRefused).
+// read by the one rule of domain/amount_text.hpp ("1.234,50", "2.500"), and a field may be
+// named as in the JSON API ("listPrice") or as the file column ("FIYAT"). Names match case-
+// and Turkish-letter-blind; messages name the field as the record names it. A value that
+// cannot be read refuses the line (RecordRefused).
 
 #include <cstddef>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <boost/json/object.hpp>
+
+#include "domain/amount_text.hpp"
 
 namespace durnak::server::erp {
 
@@ -37,6 +40,11 @@ public:
     explicit FieldTable(std::vector<FieldNames> fields);
     std::size_t size() const { return fields_.size(); }
     const char* jsonName(std::size_t field) const { return fields_[field].json; }
+    // The name of a file's column: the first other name, where there is one.
+    const char* columnName(std::size_t field) const
+    {
+        return fields_[field].aliases.empty() ? fields_[field].json : fields_[field].aliases.front();
+    }
     // The field a name stands for, or npos.
     std::size_t find(std::string_view name);
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -47,11 +55,30 @@ private:
     std::unordered_map<std::string, std::size_t> seen_;
 };
 
+// How the text amounts of each column (file) or field (API request) are written, so a value
+// that reads two ways is judged among its neighbours.
+class AmountColumns {
+public:
+    // Every text value of a record, and of the objects in its arrays (an invoice's lines).
+    void note(const boost::json::object& record);
+    const domain::AmountColumn& of(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, domain::AmountColumn> columns_;
+};
+
+// How the records of one import are read.
+struct RecordRules {
+    bool refuseUnknown = true;     // the API refuses a field it does not know; files have columns of their own
+    bool fileColumns = false;      // messages speak of the file's columns ("FIYAT sütunu")
+    const AmountColumns* amounts = nullptr;
+};
+
 // One record with its fields found; values are read on demand.
 class Record {
 public:
-    // Refuses a field named twice; an unknown name is refused when `refuseUnknown`.
-    Record(const boost::json::object& object, FieldTable& table, bool refuseUnknown);
+    // Refuses a field named twice; an unknown name is refused when `rules.refuseUnknown`.
+    Record(const boost::json::object& object, FieldTable& table, const RecordRules& rules);
 
     // Present and not null (for text: not null; "" counts as given).
     bool has(std::size_t field) const { return values_[field] != nullptr; }
@@ -69,15 +96,17 @@ public:
 
     // A required field's refusal.
     [[noreturn]] void missing(std::size_t field) const;
+    // The field as the record names it, with its kind: "FIYAT sütunu", "listPrice alanı".
+    std::string called(std::size_t field) const;
 
 private:
     [[noreturn]] void wrongType(std::size_t field, const char* expected) const;
+    std::string_view nameOf(std::size_t field) const;
     FieldTable& table_;
+    RecordRules rules_;
     std::vector<const boost::json::value*> values_;
+    std::vector<std::string_view> names_;
 };
-
-// "12,5", "1.234,50", "1234.5", " 7 " as numbers; nullopt for anything else.
-std::optional<double> parseDecimal(std::string_view text);
 std::optional<std::string> decodeBase64(std::string_view text);
 
 } // namespace durnak::server::erp

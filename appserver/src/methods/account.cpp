@@ -68,7 +68,12 @@ protocol::TSonucBilgisi accountFor(CallContext& call, const std::string& compute
     if (!found) return r;
     // Checked once the query is done: the check counts failures on the same connection.
     const bool typedMatches = call.typedPasswordMatches(computerId, r.FADI, storedHash);
-    if (typedMatches) r.FSIFRE = call.connection().password;
+    if (typedMatches) {
+        // What was typed, as the window compares it: a name stored in small letters (or with
+        // İ for I) matches what the window sent.
+        r.FADI = call.connection().user;
+        r.FSIFRE = call.connection().password;
+    }
     if (ownSession(call, computerId, r.FSirano)) return r;
 
     // Anyone may learn what the sign-in needs for its messages: whether the workstation

@@ -7,8 +7,8 @@
 //          Windows-1254, line by line.
 //   NDJSON one JSON object a line.
 //   XLSX   the first sheet of an Excel workbook; its first row is the header.
-// Each record is a JSON object: column name to the cell's text for CSV and XLSX, the line's
-// own values for NDJSON. Empty lines are passed over. A line that cannot be read is handed
+// Each record is a JSON object: column name to the cell's text for CSV and XLSX (a number
+// cell of a workbook as a JSON number), the line's own values for NDJSON. Empty lines are passed over. A line that cannot be read is handed
 // out too, with its error, so a report can name every bad line and the good ones go on.
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 // large sheet never sits in memory whole. Shared strings, which cells point into, are read
 // first.
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -197,7 +200,22 @@ std::string columnName(std::size_t column)
 struct Row {
     std::size_t number = 0;
     std::map<std::size_t, std::string> cells;
+    std::set<std::size_t> numbers;  // columns whose cell is a number, not a text
 };
+
+// A number cell as the JSON number it is: "2.5" in the sheet's XML is two and a half whatever
+// the reader's locale, and must not meet the rules for amounts typed as text.
+boost::json::value numberCell(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    std::int64_t whole = 0;
+    if (const auto [at, ec] = std::from_chars(begin, end, whole); ec == std::errc() && at == end) return whole;
+    double value = 0;
+    if (const auto [at, ec] = std::from_chars(begin, end, value); ec == std::errc() && at == end && std::isfinite(value))
+        return value;
+    return boost::json::string(text);
+}
 
 class XlsxRecords : public RecordReader {
 public:
@@ -237,7 +255,8 @@ public:
             for (const auto& [column, text] : row->cells) {
                 const auto it = columns_.find(column);
                 if (it != columns_.end()) {
-                    record.fields[it->second] = text;
+                    if (row->numbers.count(column) && !text.empty()) record.fields[it->second] = numberCell(text);
+                    else record.fields[it->second] = text;
                 } else if (!text.empty()) {
                     record.fields.clear();
                     record.error = "başlığı olmayan sütunda değer var: " + columnName(column) +
@@ -285,6 +304,7 @@ private:
                 inValue_ = false;
             } else if (name == "c") {
                 row_.cells[column_] = cellText();
+                if (type_ == "n") row_.numbers.insert(column_);
             } else if (name == "row") {
                 lastRow_ = row_.number;
                 ready_.push_back(std::move(row_));

@@ -2,6 +2,7 @@
 
 #include <soci/soci.h>
 
+#include "durnak/protocol/credentials.hpp"
 #include "store/dialect.hpp"
 #include "store/rows.hpp"
 #include "store/store.hpp"
@@ -23,10 +24,12 @@ std::int64_t addUser(soci::session& sql, const NewUser& user)
 
 std::optional<std::int64_t> userIdNamed(soci::session& sql, const std::string& username)
 {
-    long long id = 0;
-    sql << "SELECT id FROM users WHERE upper(username) = upper(:u)", soci::into(id), soci::use(username);
-    if (!sql.got_data()) return std::nullopt;
-    return id;
+    // In the sign-in form (capitals, İ/I alike): SQL's upper() knows no Turkish letters.
+    const std::string wanted = protocol::signInText(username);
+    soci::rowset<soci::row> rows = sql.prepare << "SELECT id, username FROM users ORDER BY id";
+    for (const auto& row : rows)
+        if (protocol::signInText(db::text(row, "username")) == wanted) return db::integer(row, "id");
+    return std::nullopt;
 }
 
 void setPasswordHash(soci::session& sql, std::int64_t userId, const std::string& hash)

@@ -26,7 +26,8 @@ struct NewUser {
 // Returns the new account's id.
 std::int64_t addUser(soci::session& sql, const NewUser& user);
 
-// The id of the account; the name matched in any case, as the sign-in types it in capitals.
+// The id of the account; the name matched in its sign-in form (any case, İ and I alike), as
+// the sign-in types it in capitals.
 std::optional<std::int64_t> userIdNamed(soci::session& sql, const std::string& username);
 
 void setPasswordHash(soci::session& sql, std::int64_t userId, const std::string& hash);

@@ -7,6 +7,7 @@
 #include <soci/soci.h>
 
 #include "domain/passwords.hpp"
+#include "durnak/protocol/credentials.hpp"
 #include "log.hpp"
 #include "store/dialect.hpp"
 #include "store/rows.hpp"
@@ -56,13 +57,6 @@ bool isComputerId(std::string_view id)
         if (!ok) return false;
     }
     return true;
-}
-
-std::string asciiUpper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 bool workstationKnown(soci::session& sql, const std::string& computerId)
@@ -155,11 +149,8 @@ std::vector<std::string> validate(RequestForm& form)
         form.email.find('.', at) == std::string::npos || form.email.back() == '.' ||
         form.email.find_first_of(" <>,;\"") != std::string::npos)
         errors.push_back("E-posta adresi geçerli değil.");
-    form.username = asciiUpper(form.username);
-    if (form.username.size() < 3 ||
-        form.username.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") != std::string::npos)
-        errors.push_back("Kullanıcı adı en az 3 karakter olmalı; harf (Türkçe karakter olmadan), rakam, . _ - "
-                         "kullanılabilir.");
+    form.username = protocol::signInText(form.username);
+    if (auto problem = protocol::userNameProblem(form.username); !problem.empty()) errors.push_back(std::move(problem));
     if (form.password != form.password2) errors.push_back("Şifreler aynı değil.");
     if (auto problem = domain::requestedPasswordProblem(form.password); !problem.empty())
         errors.push_back(std::move(problem));

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,13 +18,22 @@
 #include <QSignalSpy>
 
 #include "app/arkaplan.hpp"
+#include "app/simgeler.hpp"
 #include "app/dagitim.hpp"
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
+#include "durnak/data/clientdataset.hpp"
+#include "durnak/data/datasethelpers.hpp"
+#include "durnak/grid/durnakgrid.hpp"
+#include "durnak/grid/icons.hpp"
+#include "durnak/protocol/table.hpp"
 #include "testkit/modal.hpp"
 #include "testler.hpp"
 
 using namespace durnak::client;
+namespace data = durnak::data;
+namespace grid = durnak::grid;
+namespace protocol = durnak::protocol;
 using durnak::testler::GorulenMesaj;
 
 namespace {
@@ -38,6 +48,53 @@ QStringList menuYazilari(QMenu* menu)
 std::optional<KolonAyarlari::Ayar> ayar(KolonAyarlari* k, const char* alan)
 {
     return k->Ayari(QString::fromLatin1(alan));
+}
+
+
+struct IzgaraSimgesi {
+    QImage resim;  // 24x24, over the row's background
+    QColor zemin;
+};
+
+// The picture a grid draws for each DURUM code.
+std::map<int, IzgaraSimgesi> izgaradakiDurumSimgeleri()
+{
+    protocol::Table tablo({{"DURUM", protocol::FieldType::Int32}});
+    for (int kod = 0; kod <= 5; ++kod) tablo.setCell(tablo.appendRow(), 0, protocol::Cell(std::int64_t(kod)));
+    data::TClientDataSet satirlar;
+    data::AssignPacket(std::move(tablo), satirlar);
+    grid::GridColumn durum = grid::kindColumn("DURUM", "Durum", "DURUM", 1, grid::CellKind::Durum);
+    durum.alignment = Qt::AlignCenter;
+    grid::DurnakGrid izgara;
+    izgara.setColumns({durum});
+    izgara.setDataSet(&satirlar);
+    izgara.setDataRowHeight(30);
+    izgara.resize(300, 400);
+    izgara.show();
+    izgara.clearSelection();
+    izgara.setCurrentIndex({});
+    const QImage goruntu = izgara.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<int, IzgaraSimgesi> simgeler;
+    for (int kod = 0; kod <= 5; ++kod) {
+        const QRect hucre = izgara.visualRect(izgara.gridModel()->index(kod, 0));
+        const QPoint kose(hucre.left() + (hucre.width() - grid::kIconSize) / 2,
+                          hucre.top() + (hucre.height() - grid::kIconSize) / 2);
+        simgeler[kod] = {goruntu.copy(QRect(kose, QSize(grid::kIconSize, grid::kIconSize))),
+                         kod % 2 == 0 ? izgara.gridStyle().even.background : izgara.gridStyle().odd.background};
+    }
+    return simgeler;
+}
+
+// Whether the label, drawn over the given background, shows the picture somewhere.
+bool etikettekiResim(QLabel* etiket, const QColor& zemin, const QImage& resim)
+{
+    QImage goruntu(etiket->size(), QImage::Format_RGB32);
+    goruntu.fill(zemin);
+    etiket->render(&goruntu, {}, {}, QWidget::DrawChildren);
+    for (int y = 0; y + resim.height() <= goruntu.height(); ++y)
+        for (int x = 0; x + resim.width() <= goruntu.width(); ++x)
+            if (goruntu.copy(x, y, resim.width(), resim.height()) == resim) return true;
+    return false;
 }
 
 } // namespace
@@ -92,6 +149,32 @@ private slots:
         QCOMPARE(form.Panel2->height(), 35);
         QCOMPARE(form.Panel3->height(), 27);
         QCOMPARE(form.Panel5->height(), 40);
+    }
+
+    void lejantIzgaradakiSimgeleriGosterir()
+    {
+        // A buyer reads a row's icon by the legend under the grid: each state's legend
+        // icon is exactly the picture the grid draws for that code, and no other's.
+        TForm1Kancalari kancalar;
+        kancalar.bildirimKanali = false;
+        TForm1 form(kancalar);
+        form.resize(1600, 900);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto izgarada = izgaradakiDurumSimgeleri();
+        for (int kod = 0; kod <= 5; ++kod) {
+            auto* etiket = form.Panel3->findChild<QLabel*>(QStringLiteral("durumsimge%1").arg(kod));
+            QVERIFY2(etiket, qPrintable(QString::number(kod)));
+            for (const auto& [baska, simge] : izgarada) {
+                QVERIFY2(etikettekiResim(etiket, simge.zemin, simge.resim) == (baska == kod),
+                         qPrintable(QString("lejant %1, ızgara %2").arg(kod).arg(baska)));
+            }
+        }
+        QStringList yazilar;
+        for (auto* l : form.Panel3->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) yazilar << l->text();
+        QCOMPARE(yazilar, QStringList({"Durum Açıklaması:    ", " Stok mevcut  ", " Telefon Açınız  ", " Yolda  ",
+                                       " Tedarik Sürecinde ", " Özel Sipariş  ", " Yok  "}));
     }
 
     void aramaAlaniBuyukHarfYazar()

@@ -197,17 +197,33 @@ private slots:
 
     // The channel takes TLS like the calls: to the dealer's server it registers and gets the
     // notification; to a stranger holding the same name it sends nothing and keeps trying
-    // quietly.
+    // quietly, also when he appends the dealer's certificate or authority (anyone can fetch
+    // them) to his own.
     void kanalSunucununKimliginiDogrular()
     {
+        using durnak::testing::TestCertificate;
         ServerProcess sunucu;
-        const auto asil = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
-        const auto sahte = durnak::testing::TestCertificate::selfSigned("durnak-sunucu");
-        TGuvenlikAyari pinli;
-        pinli.pinler << QString::fromStdString(asil.pinSha256);
-        {
-            durnak::testing::RecordingRelay on(sunucu.port(), asil);
-            PencereKurulumu kurulum(on.port(), pinli, QStringLiteral("localhost"));
+        const auto asil = TestCertificate::selfSigned("durnak-sunucu");
+        const auto sahte = TestCertificate::selfSigned("durnak-sunucu");
+        const auto kok = TestCertificate::selfSigned("Durnak Kök");
+        const auto pinli = [](const TestCertificate& s) {
+            TGuvenlikAyari ayar;
+            ayar.pinler << QString::fromStdString(s.pinSha256);
+            return ayar;
+        };
+        const struct {
+            const char* ad;
+            TestCertificate sunulan;
+            TGuvenlikAyari ayar;
+        } kabuller[] = {
+            {"own key pinned", asil, pinli(asil)},
+            {"signed by the pinned authority", TestCertificate::issuedBy(kok, "durnak-sunucu", {}).appending(kok),
+             pinli(kok)},
+        };
+        for (const auto& d : kabuller) {
+            qInfo() << d.ad;
+            durnak::testing::RecordingRelay on(sunucu.port(), d.sunulan);
+            PencereKurulumu kurulum(on.port(), d.ayar, QStringLiteral("localhost"));
             TForm1& form = *kurulum.form;
             QSignalSpy kayit(form.kanal(), &TKanalYoneticisi::kayitTamam);
             QSignalSpy yenilemeler(&form, &TForm1::yenilendi);
@@ -217,24 +233,37 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(yenilemeler.count(), 1, 20000);
             QVERIFY(on.fromClients().find("DurnakOtoId") != std::string::npos);
             form.FormClose();
+            QTRY_COMPARE_WITH_TIMEOUT(bildirimGonder(sunucu.port(), {}), 0, 20000);
         }
-        durnak::testing::RecordingRelay araci(sunucu.port(), sahte);
-        TKanalYoneticisi kanal;
-        kanal.DSHostname = "localhost";
-        kanal.DSPort = QString::number(araci.port());
-        kanal.Guvenlik = pinli;
-        kanal.Token = QStringLiteral("GIZLI-ANAHTAR");
-        kanal.IlkBekleme = std::chrono::milliseconds(20);
-        kanal.EnUzunBekleme = std::chrono::milliseconds(40);
-        QSignalSpy kopma(&kanal, &TKanalYoneticisi::baglantiKoptu);
-        QSignalSpy kayit(&kanal, &TKanalYoneticisi::kayitTamam);
-        QVERIFY(kanal.RegisterCallback(std::make_shared<TGeriBildirim>("DurnakOto", [] {})));
-        QTRY_VERIFY_WITH_TIMEOUT(kopma.count() >= 3, 20000);
-        QCOMPARE(kayit.count(), 0);
-        QVERIFY(araci.accepted() >= 3);
-        QCOMPARE(araci.fromClients(), std::string());
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(kanal.UnregisterCallback("DurnakOto"));
+        const struct {
+            const char* ad;
+            TestCertificate sunulan;
+            TGuvenlikAyari ayar;
+        } retler[] = {
+            {"a stranger", sahte, pinli(asil)},
+            {"own leaf, the pinned certificate appended", sahte.appending(asil), pinli(asil)},
+            {"own leaf, the pinned authority appended", sahte.appending(kok), pinli(kok)},
+        };
+        for (const auto& d : retler) {
+            qInfo() << d.ad;
+            durnak::testing::RecordingRelay araci(sunucu.port(), d.sunulan);
+            TKanalYoneticisi kanal;
+            kanal.DSHostname = "localhost";
+            kanal.DSPort = QString::number(araci.port());
+            kanal.Guvenlik = d.ayar;
+            kanal.Token = QStringLiteral("GIZLI-ANAHTAR");
+            kanal.IlkBekleme = std::chrono::milliseconds(20);
+            kanal.EnUzunBekleme = std::chrono::milliseconds(40);
+            QSignalSpy kopma(&kanal, &TKanalYoneticisi::baglantiKoptu);
+            QSignalSpy kayit(&kanal, &TKanalYoneticisi::kayitTamam);
+            QVERIFY(kanal.RegisterCallback(std::make_shared<TGeriBildirim>("DurnakOto", [] {})));
+            QTRY_VERIFY_WITH_TIMEOUT(kopma.count() >= 3, 20000);
+            QCOMPARE(kayit.count(), 0);
+            QVERIFY(araci.accepted() >= 3);
+            QCOMPARE(araci.fromClients(), std::string());
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+            QVERIFY(kanal.UnregisterCallback("DurnakOto"));
+        }
     }
 
     void ulasilamayanSunucuSessizceYenidenDener()

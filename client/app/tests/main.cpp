@@ -14,5 +14,5 @@ int main(int argc, char** argv)
         return 0;
     }
     return durnak::testler::TestleriCalistir(
-        argc, argv, {arkaplanTesti, mesajlarTesti, sekmelerTesti, anaPencereTesti, geriBildirimTesti});
+        argc, argv, {arkaplanTesti, mesajlarTesti, sekmelerTesti, anaPencereTesti, geriBildirimTesti, gorunumTesti});
 }

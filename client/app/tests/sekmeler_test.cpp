@@ -98,6 +98,72 @@ private slots:
         QCOMPARE(sonuc.sayi, 42);
     }
 
+    void kesikListeRozeti_data()
+    {
+        QTest::addColumn<QString>("baslik");
+        QTest::addColumn<int>("sayi");
+        QTest::addColumn<int>("toplam");
+        QTest::addColumn<QString>("yazi");
+
+        QTest::newRow("kesik") << "500/1968=Stok Listesi" << 500 << 1968 << "500 / 1.968";
+        QTest::newRow("boşluklu") << " 500 / 1968 =Stok Listesi" << 500 << 1968 << "500 / 1.968";
+        QTest::newRow("toplam sayıdan büyük değil") << "500/500=Stok Listesi" << 500 << 0 << "500";
+        QTest::newRow("düz sayı gruplanır") << "1250=Sepet" << 1250 << 0 << "1.250";
+        QTest::newRow("toplam sayı değil: başlık") << "500/x=Sepet" << 0 << 0 << "";
+        QTest::newRow("üç parça: başlık") << "1/2/3=Sepet" << 0 << 0 << "";
+    }
+
+    void kesikListeRozeti()
+    {
+        QFETCH(QString, baslik);
+        QFETCH(int, sayi);
+        QFETCH(int, toplam);
+        QFETCH(QString, yazi);
+        const RozetBasligi r = RozetAyristir(baslik);
+        QCOMPARE(r.sayi, sayi);
+        QCOMPARE(r.toplam, toplam);
+        QCOMPARE(RozetYazisi(r), yazi);
+        if (sayi > 0) QCOMPARE(RozetAyristir(RozetliBaslik(r.sayi, r.baslik, r.toplam)).toplam, toplam);
+    }
+
+    // The count has its own line: it never covers the title, at any count the tabs get.
+    void rozetBasligiOrtmez_data()
+    {
+        QTest::addColumn<QString>("baslik");
+        QTest::newRow("Yeni Stoklar") << "606=Yeni Stoklar";
+        QTest::newRow("Kampanyalı Stoklar") << "1250=Kampanyalı Stoklar";
+        QTest::newRow("Önceki Siparişler") << "48=Önceki Siparişler";
+        QTest::newRow("kesik arama") << "500/1968=Stok Listesi";
+        QTest::newRow("Cari Ekstre") << "12=Cari Ekstre";
+    }
+
+    void rozetBasligiOrtmez()
+    {
+        QFETCH(QString, baslik);
+        TsPageControl sayfa;
+        sayfa.addTab(new QWidget, SimgeAl(Simge::Sepet), baslik);
+        sayfa.resize(600, 300);
+        sayfa.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sayfa));
+        RozetliSekmeCubugu* cubuk = sayfa.sekmeCubugu();
+        const auto yer = cubuk->yazilarinYeri(0);
+        const RozetBasligi r = RozetAyristir(baslik);
+        const QRect rozetYazisi = QFontMetrics(yer.rozetYazisi)
+                                      .boundingRect(yer.rozet, Qt::AlignRight | Qt::AlignTop,
+                                                    QStringLiteral("(%1)").arg(RozetYazisi(r)));
+        const QRect baslikYazisi =
+            QFontMetrics(yer.baslikYazisi).boundingRect(yer.baslik, Qt::AlignCenter | Qt::TextWordWrap, r.baslik);
+        const QRect alan = cubuk->baslikAlani(0);
+        QVERIFY2(alan.contains(rozetYazisi), qPrintable(QString("rozet %1 px geniş").arg(rozetYazisi.width())));
+        const auto yazi = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        QVERIFY2(alan.contains(baslikYazisi), qPrintable(yazi(baslikYazisi) + " / " + yazi(alan)));
+        QVERIFY(!rozetYazisi.intersects(baslikYazisi));
+        // Orange only on the count's line.
+        const QImage cizilen = ciz(sayfa);
+        QVERIFY(renkliPikseller(cizilen, yer.rozet, kRozetRengi) > 0);
+        QCOMPARE(renkliPikseller(cizilen, yer.baslik, kRozetRengi), 0);
+    }
+
     void sekmeCizimi_data()
     {
         QTest::addColumn<QString>("baslik");

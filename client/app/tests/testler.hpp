@@ -8,3 +8,4 @@ QObject* mesajlarTesti();
 QObject* sekmelerTesti();
 QObject* anaPencereTesti();
 QObject* geriBildirimTesti();
+QObject* gorunumTesti();

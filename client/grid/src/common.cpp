@@ -33,13 +33,25 @@ std::vector<int> visibleInOrder(const QHeaderView* header, const GridModel& mode
     return columns;
 }
 
-void applyWeights(QHeaderView* header, const GridModel& model, int gridWidth)
+void applyWeights(QHeaderView* header, const GridModel& model, int gridWidth, const QFontMetrics& cellMetrics,
+                  const std::vector<QString>& footerTexts)
 {
     const auto columns = visibleInOrder(header, model);
-    std::vector<int> weights;
-    for (int c : columns)
+    const int rows = std::min(model.rowCount(), kBestFitRows);
+    std::vector<int> weights, least;
+    for (int c : columns) {
         weights.push_back(model.column(c).weight);
-    const auto widths = KolonGenislikleri(gridWidth, weights);
+        int widest = 0;
+        if (model.column(c).kind == CellKind::Text && (model.column(c).whole || model.isNumeric(c))) {
+            for (int r = 0; r < rows; ++r)
+                widest = std::max(widest, cellMetrics.horizontalAdvance(model.displayText(r, c)));
+            if (c < static_cast<int>(footerTexts.size()))
+                widest = std::max(widest, cellMetrics.horizontalAdvance(footerTexts[static_cast<std::size_t>(c)]));
+            if (widest > 0) widest += kWholeMargin;
+        }
+        least.push_back(widest);
+    }
+    const auto widths = KolonGenislikleri(gridWidth, weights, least);
     for (std::size_t i = 0; i < columns.size(); ++i)
         header->resizeSection(columns[i], widths[i]);
 }

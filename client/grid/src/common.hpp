@@ -41,10 +41,16 @@ void applyVisibility(QHeaderView* header, const GridModel& model);
 // The area under the last row takes the content style.
 void applyContentColour(QWidget* viewport, const GridStyle& style);
 std::vector<int> visibleInOrder(const QHeaderView* header, const GridModel& model);
-void applyWeights(QHeaderView* header, const GridModel& model, int gridWidth);
+// The weighted widths, where numbers and codes (GridColumn::whole) keep at least the width of
+// their widest text among the first rows and the footer's `footerTexts` (by column); the grid
+// scrolls sideways when that is more than it has.
+void applyWeights(QHeaderView* header, const GridModel& model, int gridWidth, const QFontMetrics& cellMetrics,
+                  const std::vector<QString>& footerTexts);
 // Fits the visible columns to their captions and the texts of the first rows. A million-row
 // grid is never measured whole.
 inline constexpr int kBestFitRows = 1000;
+// Room around a text that must not be cut: the cell margins and the grid line.
+inline constexpr int kWholeMargin = 10;
 void bestFit(QHeaderView* header, const GridModel& model, const QFontMetrics& cellMetrics,
              const QFontMetrics& headerMetrics, int extra);
 void filterMenu(GridModel& model, int column, const QPoint& globalPos, QWidget* parent);

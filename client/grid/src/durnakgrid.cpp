@@ -398,7 +398,7 @@ void DurnakGrid::updateGeometries()
 void DurnakGrid::KolonGenislikleri()
 {
     const detail::PaintLock lock(this);  // no repainting while the widths change
-    detail::applyWeights(header_, *model_, width());
+    detail::applyWeights(header_, *model_, width(), fontMetrics(), footer_->texts());
 }
 
 void DurnakGrid::bestFit()

@@ -51,7 +51,13 @@ public:
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;  // rows go out in order; memory stays flat
+#ifdef Q_OS_WIN
+        // The Windows library opens the file through the wide-character API from a UTF-8 name
+        // (the ANSI code page has no room for every Turkish letter).
+        const QByteArray file = path.toUtf8();
+#else
         const QByteArray file = QFile::encodeName(path);
+#endif
         workbook_ = workbook_new_opt(file.constData(), &options);
         if (!workbook_)
             throw ExcelError("Excel dosyası oluşturulamadı: " + path.toStdString());

@@ -376,7 +376,7 @@ void DurnakGroupGrid::setFooterVisible(bool visible)
 void DurnakGroupGrid::KolonGenislikleri()
 {
     const detail::PaintLock lock(this);  // no repainting while the widths change
-    detail::applyWeights(header_, *model_, width());
+    detail::applyWeights(header_, *model_, width(), fontMetrics(), footer_->texts());
 }
 
 void DurnakGroupGrid::bestFit()

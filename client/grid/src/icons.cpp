@@ -96,8 +96,8 @@ QPixmap paintDurum(int code)
         p.drawPath(star);
         break;
     }
-    case 5:  // Tedarik Sürecinde: amber disc, clock
-        disc(p, QColor(0xE0, 0xA8, 0x00));
+    case 5:  // Tedarik Sürecinde: teal disc, clock (amber read as the handset's orange)
+        disc(p, QColor(0x00, 0x83, 0x8F));
         p.setPen(whitePen(1.8));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(S / 2, S / 2), 6.5, 6.5);

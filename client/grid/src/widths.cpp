@@ -25,4 +25,36 @@ std::vector<int> KolonGenislikleri(int gridWidth, const std::vector<int>& weight
     return widths;
 }
 
+std::vector<int> KolonGenislikleri(int gridWidth, const std::vector<int>& weights, const std::vector<int>& leastWidths)
+{
+    const std::size_t n = weights.size();
+    auto least = [&](std::size_t i) { return i < leastWidths.size() ? std::max(leastWidths[i], 0) : 0; };
+    std::vector<bool> atLeast(n, false);
+    std::vector<int> widths(n, 0);
+    // Each round pins the columns whose share is below their content; the others share the rest.
+    for (bool changed = true; changed;) {
+        changed = false;
+        long long pinned = 0;
+        std::vector<int> free;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (atLeast[i]) pinned += least(i);
+            free.push_back(atLeast[i] ? 0 : weights[i]);
+        }
+        const long long room = std::max<long long>(0, gridWidth - pinned);
+        const int unit = widthUnit(static_cast<int>(room), free);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (atLeast[i]) {
+                widths[i] = least(i);
+                continue;
+            }
+            widths[i] = std::max(weights[i], 0) * unit;
+            if (widths[i] < least(i)) {
+                atLeast[i] = true;
+                changed = true;
+            }
+        }
+    }
+    return widths;
+}
+
 } // namespace durnak::grid

@@ -41,6 +41,83 @@ private slots:
         QCOMPARE(KolonGenislikleri(gridWidth, weights), widths);
     }
 
+    // Least widths for numbers and codes: a column below its content gets the content's width,
+    // the others share what is left by weight; no least width changes nothing.
+    void ruleWithLeastWidths_data()
+    {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<std::vector<int>>("weights");
+        QTest::addColumn<std::vector<int>>("least");
+        QTest::addColumn<std::vector<int>>("widths");
+
+        QTest::newRow("all fit: the plain rule") << 1366 << std::vector{1, 2, 3} << std::vector{50, 0, 100}
+                                                << std::vector{222, 444, 666};
+        QTest::newRow("amount pinned, the rest shared") << 530 << std::vector{4, 1} << std::vector{0, 130}
+                                                        << std::vector{368, 130};
+        QTest::newRow("two rounds: pinning one starves another") << 330 << std::vector{1, 1, 1}
+                                                                 << std::vector{0, 150, 80} << std::vector{70, 150, 80};
+        QTest::newRow("more than the grid: scrolls") << 200 << std::vector{1, 1, 1} << std::vector{120, 120, 0}
+                                                     << std::vector{120, 120, 0};
+        QTest::newRow("no least widths") << 130 << std::vector{1, 2} << std::vector<int>{} << std::vector{33, 66};
+    }
+    void ruleWithLeastWidths()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(std::vector<int>, weights);
+        QFETCH(std::vector<int>, least);
+        QFETCH(std::vector<int>, widths);
+        QCOMPARE(KolonGenislikleri(gridWidth, weights, least), widths);
+    }
+
+    // Nine-digit amounts in a grid that is too narrow for them: every amount and code is shown
+    // whole, the description gives way, and the grid scrolls sideways when even that is not
+    // enough.
+    void nineDigitAmountsAreNeverCut_data()
+    {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1600") << 1600 << false;
+        QTest::newRow("700") << 700 << false;
+        QTest::newRow("300") << 300 << true;
+    }
+    void nineDigitAmountsAreNeverCut()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(bool, scrolls);
+        auto rows = test::makeDataSet({{"EVRAKNO", test::FieldType::WideString, 30},
+                                       {"ACIKLAMA", test::FieldType::WideString, 100},
+                                       {"TUTAR", test::FieldType::Float64},
+                                       {"BAKIYE", test::FieldType::Float64}},
+                                      {{test::s("FTR2024000123456"), test::s("Satış faturası"), test::r(123456789.12),
+                                        test::r(-987654321.5)},
+                                       {test::s("TAH-9"), test::s("Tahsilat"), test::r(15370.25), test::r(0)}});
+        GridColumn evrak = textColumn("EVRAKNO", "Evrak No", "EVRAKNO", 1);
+        evrak.whole = true;
+        DurnakGrid grid;
+        grid.setColumns({evrak, textColumn("ACIKLAMA", "Açıklama", "ACIKLAMA", 6),
+                         textColumn("TUTAR", "Tutar", "TUTAR", 1), textColumn("BAKIYE", "Bakiye", "BAKIYE", 1)});
+        grid.setDataSet(rows.get());
+        grid.setFooterVisible(true);
+        grid.setFooterSummaries({{"TUTAR", SummaryKind::Sum}});
+        grid.resize(gridWidth, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.KolonGenislikleri();
+        QCoreApplication::processEvents();
+
+        const QFontMetrics metrics = grid.fontMetrics();
+        for (const char* field : {"EVRAKNO", "TUTAR", "BAKIYE"}) {
+            const int column = grid.columnIndex(field);
+            QStringList texts{grid.footerText(field)};
+            for (int r = 0; r < grid.gridModel()->rowCount(); ++r) texts << grid.gridModel()->displayText(r, column);
+            for (const QString& text : texts)
+                QVERIFY2(metrics.horizontalAdvance(text) + 6 <= grid.columnWidth(column),
+                         qPrintable(QString("%1: '%2' in %3 px").arg(field, text).arg(grid.columnWidth(column))));
+        }
+        QCOMPARE(grid.gridModel()->displayText(0, grid.columnIndex("TUTAR")), QString("123.456.789,12"));
+        QCOMPARE(grid.horizontalScrollBar()->maximum() > 0, scrolls);
+    }
+
     // The rule applied to a grid: visible columns only, in display order, hidden ones untouched.
     void appliedToGrid_data()
     {
@@ -65,9 +142,22 @@ private slots:
         grid.KolonGenislikleri();
 
         // Visible: SEC 1, VERILISTARIHI 1, STOKADI 3, MIKTAR 1, NETTUTAR 1, DURUM 1 -> sum 8.
-        const int unit = std::max(0, (gridWidth - 30) / 8);
+        // Numbers keep their text's width when their share is smaller (narrow grids); the
+        // other columns share what is left by weight.
+        std::vector<int> weights, least;
+        for (int column : grid.visibleColumns()) {
+            weights.push_back(grid.gridModel()->column(column).weight);
+            int widest = 0;
+            if (grid.gridModel()->isNumeric(column) && grid.gridModel()->column(column).kind == CellKind::Text)
+                for (int r = 0; r < grid.gridModel()->rowCount(); ++r)
+                    widest = std::max(widest, grid.fontMetrics().horizontalAdvance(grid.gridModel()->displayText(r, column)) + 10);
+            least.push_back(widest);
+        }
+        const auto expected = KolonGenislikleri(gridWidth, weights, least);
+        if (gridWidth >= 1152) QCOMPARE(expected, KolonGenislikleri(gridWidth, weights));  // wide: the plain rule
+        std::size_t i = 0;
         for (int column : grid.visibleColumns())
-            QCOMPARE(grid.columnWidth(column), grid.gridModel()->column(column).weight * unit);
+            QCOMPARE(grid.columnWidth(column), expected[i++]);
         grid.setColumnVisible("cxMARKA", true);  // a hidden column keeps its width
         QCOMPARE(grid.columnWidth(hidden), 77);
         QCOMPARE(grid.visibleColumns().front(), grid.columnIndex("cxDURUM"));

@@ -12,6 +12,7 @@
 
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
+#include "durnak/grid/icons.hpp"
 #include "history/bakiyesiparisler.hpp"
 #include "history/siparisayrinti.hpp"
 #include "history/tumsiparisler.hpp"
@@ -189,6 +190,19 @@ private slots:
                                    .arg(int(g("DURUM")));
         QCOMPARE(okunan, gorunen);
         QVERIFY(pencere.Button1->text() == QStringLiteral("Kapat"));
+    }
+
+    void bakiyeLejantiIzgaraninSimgeleri()
+    {
+        // The legend under the balances grid shows each state with the grid's own picture.
+        TBaglanti bag;
+        protocol::TSonucBilgisi bilgi;
+        Tbakiyesiparisler pencere(bag, bilgi);
+        for (int kod = 0; kod <= 5; ++kod) {
+            auto* etiket = pencere.lejant->findChild<QLabel*>(QStringLiteral("durumsimge%1").arg(kod));
+            QVERIFY(etiket);
+            QCOMPARE(etiket->pixmap().toImage(), grid::durumIcon(kod).toImage());
+        }
     }
 
     void bosBakiyeListesi()

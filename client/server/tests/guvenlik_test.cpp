@@ -10,8 +10,13 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSslCertificate>
+#include <QTimer>
 
 #include "demo_database.hpp"
 #include "ortak.hpp"
@@ -53,12 +58,16 @@ protected:
         sunucu_ = std::make_unique<ServerProcess>(secenekler);
         asil_ = std::make_unique<TestCertificate>(TestCertificate::selfSigned("durnak-sunucu"));
         sahte_ = std::make_unique<TestCertificate>(TestCertificate::selfSigned("durnak-sunucu"));
+        kok_ = std::make_unique<TestCertificate>(TestCertificate::selfSigned("Durnak Kök"));
+        kokunYapragi_ = std::make_unique<TestCertificate>(TestCertificate::issuedBy(*kok_, "durnak-sunucu", {}));
     }
     static void TearDownTestSuite()
     {
         sunucu_.reset();
         asil_.reset();
         sahte_.reset();
+        kok_.reset();
+        kokunYapragi_.reset();
     }
 
     void hazirla(TBaglanti& baglanti, std::uint16_t port, const TGuvenlikAyari& ayar)
@@ -73,10 +82,14 @@ protected:
     static std::unique_ptr<ServerProcess> sunucu_;
     static std::unique_ptr<TestCertificate> asil_;   // the dealer's
     static std::unique_ptr<TestCertificate> sahte_;  // a stranger's, same name
+    static std::unique_ptr<TestCertificate> kok_;    // the dealer's own authority
+    static std::unique_ptr<TestCertificate> kokunYapragi_;  // the server's, signed by kok_
 };
 std::unique_ptr<ServerProcess> GuvenliBaglanti::sunucu_;
 std::unique_ptr<TestCertificate> GuvenliBaglanti::asil_;
 std::unique_ptr<TestCertificate> GuvenliBaglanti::sahte_;
+std::unique_ptr<TestCertificate> GuvenliBaglanti::kok_;
+std::unique_ptr<TestCertificate> GuvenliBaglanti::kokunYapragi_;
 
 TEST_F(GuvenliBaglanti, ThePinIsTheSha256OfTheServersPublicKey)
 {
@@ -98,6 +111,31 @@ TEST_F(GuvenliBaglanti, OpensOnlyToAServerThatProvesWhoItIs)
     kokVePin.pinler << QString::fromStdString(sahte_->pinSha256);
     TGuvenlikAyari duzIzni;
     duzIzni.duzAdresler << QStringLiteral("127.0.0.1");  // not the address connected to
+    TGuvenlikAyari kokPinli = pinli(*kok_);
+    TGuvenlikAyari kokPinliVeBilinen = kokPinli;
+    kokPinliVeBilinen.ekKokler << sertifika(*kok_);
+
+    // A man in the middle appends what anyone can fetch: the dealer's certificate, its
+    // authority's. Or he holds a certificate the dealer's authority issued for another name,
+    // and signs one for the dealer's name with its key.
+    const TestCertificate asilEkli = sahte_->appending(*asil_);
+    const TestCertificate kokEkli = sahte_->appending(*kok_);
+    const TestCertificate kokluZincir = kokunYapragi_->appending(*kok_);
+    const TestCertificate baskaAdli =
+        TestCertificate::issuedBy(*kok_, "baska", {.names = "DNS:baska.example"}).appending(*kok_);
+    const TestCertificate baskasininYapragi = TestCertificate::issuedBy(*kok_, "baska", {.names = "DNS:baska.example"});
+    const TestCertificate yapraginImzasi = TestCertificate::issuedBy(baskasininYapragi, "durnak-sunucu", {})
+                                               .appending(baskasininYapragi)
+                                               .appending(*kok_);
+    // Not seen before in this run: a certificate once proved stays proved for its key.
+    const TestCertificate yeniYaprak = TestCertificate::issuedBy(*kok_, "durnak-sunucu", {});
+    const TestCertificate araYetkili = TestCertificate::issuedBy(*kok_, "Durnak Ara", {.authority = true});
+    const TestCertificate aradanImzali =
+        TestCertificate::issuedBy(araYetkili, "durnak-sunucu", {}).appending(araYetkili).appending(*kok_);
+    const TestCertificate suresiDolmusYetkili = TestCertificate::issuedBy(*kok_, "Durnak Eski", {.authority = true, .days = -1});
+    const TestCertificate eskiYetkilidenImzali = TestCertificate::issuedBy(suresiDolmusYetkili, "durnak-sunucu", {})
+                                                     .appending(suresiDolmusYetkili)
+                                                     .appending(*kok_);
 
     struct Durum {
         const char* ad;
@@ -115,6 +153,16 @@ TEST_F(GuvenliBaglanti, OpensOnlyToAServerThatProvesWhoItIs)
         {"trusted but not the pinned key", asil_.get(), kokVePin, false},
         {"pinned key on an expired certificate", &suresiDolmus, pinli(suresiDolmus), false},
         {"a server in clear", nullptr, pinli(*asil_), false},
+        {"own leaf, the pinned certificate appended", &asilEkli, pinli(*asil_), false},
+        {"own leaf, the pinned authority appended", &kokEkli, kokPinli, false},
+        {"own leaf, the pinned authority appended and known", &kokEkli, kokPinliVeBilinen, false},
+        {"signed by the pinned authority, sent along", &kokluZincir, kokPinli, true},
+        {"signed by the pinned authority, known", kokunYapragi_.get(), kokPinliVeBilinen, true},
+        {"signed by the pinned authority, neither sent nor known", &yeniYaprak, kokPinli, false},
+        {"signed by the pinned authority, another name", &baskaAdli, kokPinli, false},
+        {"signed with a leaf's key the pinned authority signed", &yapraginImzasi, kokPinli, false},
+        {"through an authority the pinned one signed", &aradanImzali, kokPinli, true},
+        {"through an expired authority", &eskiYetkilidenImzali, kokPinli, false},
         {"a server in clear, clear allowed elsewhere", nullptr, duzIzni, false},
     };
     for (const Durum& d : durumlar) {
@@ -202,27 +250,79 @@ TEST_F(GuvenliBaglanti, ATapOnTheWireReadsNeitherPasswordNorToken)
     EXPECT_NE(on.fromClients().find("FILTRE"), std::string::npos);
 }
 
+// Downloads (the update, pictures, the sign-in's web services) share one guard: a server that
+// does not prove a pinned key gets no request, the dealer's front serves the file.
+TEST_F(GuvenliBaglanti, DownloadsComeOnlyFromAServerThatProvesWhoItIs)
+{
+    const struct {
+        const char* ad;
+        TestCertificate sunulan;
+        const TestCertificate& pinlenen;
+        bool iner;
+    } durumlar[] = {
+        {"the dealer's own key", *asil_, *asil_, true},
+        {"signed by the pinned authority", kokunYapragi_->appending(*kok_), *kok_, true},
+        {"a stranger", *sahte_, *asil_, false},
+        {"own leaf, the pinned certificate appended", sahte_->appending(*asil_), *asil_, false},
+        {"own leaf, the pinned authority appended", sahte_->appending(*kok_), *kok_, false},
+    };
+    for (const auto& d : durumlar) {
+        SCOPED_TRACE(d.ad);
+        RecordingRelay on(sunucu_->webPort(), d.sunulan);
+        const TGuvenlikAyari ayar = pinli(d.pinlenen);
+        QNetworkAccessManager yonetici;
+        yonetici.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest istek(QUrl(QStringLiteral("https://localhost:%1/formmailgonder.aspx?id=INDIRME-1").arg(on.port())));
+        IstegiHazirla(istek, ayar);
+        std::unique_ptr<QNetworkReply> yanit(yonetici.get(istek));
+        YanitiKoru(*yanit, ayar);
+        QEventLoop dongu;
+        QObject::connect(yanit.get(), &QNetworkReply::finished, &dongu, &QEventLoop::quit);
+        QTimer::singleShot(20000, &dongu, &QEventLoop::quit);
+        dongu.exec();
+        ASSERT_TRUE(yanit->isFinished());
+        if (d.iner) {
+            EXPECT_EQ(yanit->error(), QNetworkReply::NoError) << yanit->errorString().toStdString();
+            EXPECT_TRUE(yanit->readAll().contains("INDIRME-1"));
+        } else {
+            EXPECT_NE(yanit->error(), QNetworkReply::NoError);
+            EXPECT_TRUE(KimlikHatasiMi(*yanit));
+            EXPECT_EQ(on.fromClients(), "");
+        }
+    }
+}
+
 // Kept links work over TLS as in clear, and a new link resumes the session of an earlier
 // one instead of a full handshake.
 TEST_F(GuvenliBaglanti, KeptLinksAndResumedSessionsKeepCallsCheap)
 {
-    RecordingRelay on(sunucu_->port(), *asil_);
-    TBaglanti bagc;
-    hazirla(bagc, on.port(), pinli(*asil_));
-    ASSERT_TRUE(CagriB(bagc, 0, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("giriş"), "giriş"); }));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(CagriA(bagc, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("tekrar"), "tekrar"); }));
-    EXPECT_EQ(on.accepted(), 1);
+    // A resumed session brings the server's certificate without its authority: the session
+    // proves it is the server proved before.
+    const struct {
+        const char* ad;
+        TestCertificate sunulan;
+        const TestCertificate& pinlenen;
+    } durumlar[] = {{"own key pinned", *asil_, *asil_}, {"authority pinned", kokunYapragi_->appending(*kok_), *kok_}};
+    for (const auto& d : durumlar) {
+        SCOPED_TRACE(d.ad);
+        RecordingRelay on(sunucu_->port(), d.sunulan);
+        TBaglanti bagc;
+        hazirla(bagc, on.port(), pinli(d.pinlenen));
+        ASSERT_TRUE(CagriB(bagc, 0, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("giriş"), "giriş"); }));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(CagriA(bagc, [](TServerMethods1Client& p) { EXPECT_EQ(p.EchoString("tekrar"), "tekrar"); }));
+        EXPECT_EQ(on.accepted(), 1);
 
-    // Links that are not kept: each new one resumes.
-    for (int i = 0; i < 3; ++i) {
-        auto klon = bagc.Clone();
-        klon->Open();
-        EXPECT_EQ(TServerMethods1Client(*klon).EchoString("yeni"), "yeni");
-        klon->Close();
+        // Links that are not kept: each new one resumes.
+        for (int i = 0; i < 3; ++i) {
+            auto klon = bagc.Clone();
+            klon->Open();
+            EXPECT_EQ(TServerMethods1Client(*klon).EchoString("yeni"), "yeni");
+            klon->Close();
+        }
+        EXPECT_EQ(on.handshakes(), 4);
+        EXPECT_GE(on.resumed(), 3);
     }
-    EXPECT_EQ(on.handshakes(), 4);
-    EXPECT_GE(on.resumed(), 3);
 }
 
 // Calls run on pool threads without an event loop. Work the socket queues there and nobody

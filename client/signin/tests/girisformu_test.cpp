@@ -437,6 +437,50 @@ private slots:
         QVERIFY2(metin.contains(QStringLiteral("YENI-1")), qPrintable(metin.left(300)));
     }
 
+    // The request form's page behind a TLS front: a pin counts only for a key the handshake
+    // proved. A stranger who appends the dealer's certificate or authority to his own gets no
+    // request; a certificate the pinned authority signed for this host opens the page.
+    void istekFormuEklenenSertifikayaKanmaz_data()
+    {
+        QTest::addColumn<int>("sunulan");  // see below
+        QTest::addColumn<bool>("acilir");
+        QTest::newRow("pinli kökün imzaladığı") << 0 << true;
+        QTest::newRow("sahte, asıl sertifika ekli") << 1 << false;
+        QTest::newRow("sahte, pinli kök ekli") << 2 << false;
+        QTest::newRow("pinli kökün başka ada imzaladığı") << 3 << false;
+    }
+    void istekFormuEklenenSertifikayaKanmaz()
+    {
+        using durnak::testing::TestCertificate;
+        QFETCH(int, sunulan);
+        QFETCH(bool, acilir);
+        const auto asil = TestCertificate::selfSigned("localhost");
+        const auto sahte = TestCertificate::selfSigned("localhost");
+        const auto kok = TestCertificate::selfSigned("Durnak Kök");
+        const TestCertificate sunulanlar[] = {
+            TestCertificate::issuedBy(kok, "localhost", {}).appending(kok),
+            sahte.appending(asil),
+            sahte.appending(kok),
+            TestCertificate::issuedBy(kok, "baska", {.names = "DNS:baska.example"}).appending(kok),
+        };
+        TGuvenlikAyari guvenlik;
+        guvenlik.pinler << QString::fromStdString(sunulan == 1 ? asil.pinSha256 : kok.pinSha256);
+        durnak::testing::RecordingRelay on(sunucu_->webPort(), sunulanlar[sunulan]);
+
+        Tformistekyeni form;
+        form.SetGuvenlik(guvenlik);
+        QSignalSpy yuklendi(form.sitem, &QWebEngineView::loadFinished);
+        form.Git(QUrl(QStringLiteral("https://localhost:%1/formmailgonder.aspx?carino=0&kullanici= &id=YENI-2")
+                          .arg(on.port())));
+        QVERIFY(yuklendi.wait(60000));
+        QCOMPARE(yuklendi.first().first().toBool(), acilir);
+        if (!acilir) {
+            QCOMPARE(on.fromClients(), std::string());
+            return;
+        }
+        QVERIFY(on.fromClients().find("YENI-2") != std::string::npos);
+    }
+
     void yeniSurumOnceGuncellenir()
     {
         // A stand-in setup that writes down how it was started.

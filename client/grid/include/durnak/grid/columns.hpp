@@ -73,6 +73,9 @@ struct GridColumn {
     Visibility visibility = Visibility::Shown;
     Qt::Alignment alignment = {};  // empty: numbers right, the rest left; always vertically centred
     bool wrap = false;
+    // A code or document number: like a number, never cut; the weighted widths give it at
+    // least the width of its text.
+    bool whole = false;
     CellKind kind = CellKind::Text;
     FlagZero flagZero = FlagZero::Hayir;
     DrawHook draw;
