@@ -38,19 +38,19 @@ void listRequests(soci::session& sql, bool all)
     const int everything = all ? 1 : 0;
     soci::rowset<soci::row> rows =
         (sql.prepare << "SELECT id, status, computer_id, username, company, contact, phone, email, city, created_at,"
-                        " COALESCE(note, ''), kind FROM user_requests"
+                        " COALESCE(note, '') AS note, kind FROM user_requests"
                         " WHERE status = 'bekliyor' OR :all = 1 ORDER BY id",
          soci::use(everything));
     int count = 0;
     for (const auto& r : rows) {
         ++count;
-        const char* kind = text(r, 11) == "sifre" ? "şifre değişikliği" : "yeni kullanıcı";
-        std::cout << "#" << integer(r, 0) << "  [" << text(r, 1) << "]  " << kind << "  " << text(r, 9)
-                  << "\n  bilgisayar: " << text(r, 2) << "\n  kullanıcı:  " << text(r, 3)
-                  << "\n  firma:      " << text(r, 4) << " / " << text(r, 5)
-                  << "\n  iletişim:   " << text(r, 6) << "  " << text(r, 7) << "  "
-                  << text(r, 8) << "\n";
-        if (!text(r, 10).empty()) std::cout << "  not:        " << text(r, 10) << "\n";
+        const char* kind = text(r, "kind") == "sifre" ? "şifre değişikliği" : "yeni kullanıcı";
+        std::cout << "#" << integer(r, "id") << "  [" << text(r, "status") << "]  " << kind << "  "
+                  << text(r, "created_at") << "\n  bilgisayar: " << text(r, "computer_id")
+                  << "\n  kullanıcı:  " << text(r, "username") << "\n  firma:      " << text(r, "company") << " / "
+                  << text(r, "contact") << "\n  iletişim:   " << text(r, "phone") << "  " << text(r, "email") << "  "
+                  << text(r, "city") << "\n";
+        if (!text(r, "note").empty()) std::cout << "  not:        " << text(r, "note") << "\n";
     }
     if (count == 0) std::cout << (all ? "istek yok\n" : "bekleyen istek yok\n");
 }
@@ -184,9 +184,9 @@ void mailQueue(soci::session& sql)
     int count = 0;
     for (const auto& r : rows) {
         ++count;
-        std::cout << "#" << integer(r, 0) << "  " << text(r, 1) << "  " << text(r, 2)
-                  << "  " << text(r, 3) << "  deneme " << integer(r, 4);
-        if (!text(r, 5).empty()) std::cout << "  son hata: " << text(r, 5);
+        std::cout << "#" << integer(r, "id") << "  " << text(r, "created_at") << "  " << text(r, "kind") << "  "
+                  << text(r, "subject") << "  deneme " << integer(r, "attempts");
+        if (!text(r, "last_error").empty()) std::cout << "  son hata: " << text(r, "last_error");
         std::cout << "\n";
     }
     std::cout << count << " ileti gönderilmeyi bekliyor\n";

@@ -2,7 +2,7 @@
 
 #include <soci/soci.h>
 
-#include "domain/passwords.hpp"
+#include "durnak/protocol/credentials.hpp"
 #include "store/dialect.hpp"
 #include "store/rows.hpp"
 #include "store/store.hpp"
@@ -25,9 +25,10 @@ std::int64_t addUser(soci::session& sql, const NewUser& user)
 std::optional<std::int64_t> userIdNamed(soci::session& sql, const std::string& username)
 {
     // In the sign-in form (capitals, İ/I alike): SQL's upper() knows no Turkish letters.
+    const std::string wanted = protocol::signInText(username);
     soci::rowset<soci::row> rows = sql.prepare << "SELECT id, username FROM users ORDER BY id";
     for (const auto& row : rows)
-        if (domain::sameUserName(db::text(row, 1), username)) return db::integer(row, 0);
+        if (protocol::signInText(db::text(row, "username")) == wanted) return db::integer(row, "id");
     return std::nullopt;
 }
 
