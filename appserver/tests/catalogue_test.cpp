@@ -33,6 +33,15 @@ protected:
         for (int i = 0; i < 650; ++i) many << "CAP-" << i << ";Deneme Kapağı " << i << ";10\n";
         many.close();
         runAdmin(*db, "import-csv '" + csv + "'");
+        // More items of a group than the list holds, then (higher stock numbers) a few named
+        // after it and one whose code holds the word: ranking must come before the cut.
+        std::ofstream ranked(csv);
+        ranked << "KOD;ADI;ANAGRUP;FIYAT\n";
+        for (int i = 0; i < 520; ++i) ranked << "ZGR-" << i << ";Bağlantı Parçası " << i << ";Zıvana Grubu;10\n";
+        for (int i = 0; i < 3; ++i) ranked << "ZAD-" << i << ";ZIVANA Seti " << i << ";Diğer;10\n";
+        ranked << "KOD-ZIVANA;Ara Parça;Diğer;10\n";
+        ranked.close();
+        runAdmin(*db, "import-csv '" + csv + "'");
         server = new ServerProcess(withDatabase(*db));
     }
     static void TearDownTestSuite()
@@ -45,6 +54,14 @@ protected:
     {
         auto values = callMethod(server->port(), "StokAraGetir", {Value(text), protocol::toValue(session)});
         return values.back().takeTable();
+    }
+    // StokAraGetir2: the rows and, out, how many items matched in all.
+    static std::pair<protocol::Table, std::int32_t> searchCounted(const std::string& text)
+    {
+        auto values =
+            callMethod(server->port(), "StokAraGetir2", {Value(text), protocol::toValue(demoSession()), Value()});
+        const auto total = values.at(2).asInt32();
+        return {values.back().takeTable(), total};
     }
     static long long stokno(const std::string& code)
     {
@@ -172,6 +189,38 @@ TEST_F(CatalogueTest, SearchEdgeCasesGiveAnEmptyOrCappedAnswer)
         FAIL() << "expected an error";
     } catch (const protocol::ServerError& e) {
         EXPECT_NE(std::string(e.what()).find("uzun"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(CatalogueTest, MatchesAreRankedBeforeTheCapAndCounted)
+{
+    // 524 items hold "zıvana": one in a code, three in their names, 520 (lower stock numbers)
+    // only in their group. The cut list keeps the code and the names first.
+    const auto [rows, total] = searchCounted("zıvana");
+    EXPECT_EQ(total, 524);
+    ASSERT_EQ(rows.rowCount(), 500u);
+    EXPECT_EQ(intOf(rows, 0, "STOK_STOKNO"), stokno("KOD-ZIVANA"));
+    for (std::size_t r = 1; r <= 3; ++r) EXPECT_EQ(textOf(rows, r, "ADI").rfind("ZIVANA Seti", 0), 0u) << r;
+    for (std::size_t r = 4; r < rows.rowCount(); ++r) {
+        EXPECT_EQ(textOf(rows, r, "ADI").rfind("Bağlantı Parçası", 0), 0u) << r;
+        if (r > 4) EXPECT_LT(intOf(rows, r - 1, "STOK_STOKNO"), intOf(rows, r, "STOK_STOKNO")) << "stock order";
+    }
+
+    // The older method answers the same rows; a list that is not cut counts its rows.
+    const auto plain = search("zıvana");
+    ASSERT_EQ(plain.rowCount(), rows.rowCount());
+    for (std::size_t r = 0; r < plain.rowCount(); ++r)
+        EXPECT_EQ(intOf(plain, r, "STOK_STOKNO"), intOf(rows, r, "STOK_STOKNO"));
+    const struct {
+        const char* text;
+        std::int32_t total;
+        std::size_t rows;
+    } counts[] = {{"deneme kapagi", 650, 500}, {"zıvana seti", 3, 3}, {"TST-00011", 1, 1}, {"zzzzqqqqxxxx", 0, 0}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.text);
+        const auto [t, n] = searchCounted(c.text);
+        EXPECT_EQ(n, c.total);
+        EXPECT_EQ(t.rowCount(), c.rows);
     }
 }
 

@@ -417,6 +417,13 @@ void TForm1::sekmeleriKur()
     cxGridduyuru = izgara(QStringLiteral("cxGridduyuru"), nullptr);
 
     sstoklistesi = sekmeSayfasi(QStringLiteral("sstoklistesi"), cxGrid1);
+    aramakesildi = new QLabel(sstoklistesi);
+    aramakesildi->setObjectName(QStringLiteral("aramakesildi"));
+    aramakesildi->setWordWrap(true);
+    aramakesildi->setStyleSheet(QStringLiteral("QLabel { color: #4A3000; background: #FFF3CD; border: 1px solid #E0B84C;"
+                                               " padding: 3px 6px; font-weight: bold; }"));
+    aramakesildi->hide();
+    static_cast<QVBoxLayout*>(sstoklistesi->layout())->insertWidget(0, aramakesildi);
     ssepet = sepetSekmesiniKur();
     sonceki = sekmeSayfasi(QStringLiteral("sonceki"), cxGrid3);
     sccariekstre = sekmeSayfasi(QStringLiteral("sccariekstre"), cxGrid5);

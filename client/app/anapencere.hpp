@@ -208,6 +208,8 @@ public:
     // Tabs.
     TsPageControl* sPageControl1 = nullptr;
     QWidget* sstoklistesi = nullptr;
+    // Above the stock grid, shown only when a search found more items than the list holds.
+    QLabel* aramakesildi = nullptr;
     QWidget* ssepet = nullptr;
     QWidget* sonceki = nullptr;
     QWidget* sccariekstre = nullptr;

@@ -204,6 +204,55 @@ QIcon SimgeAl(Simge simge, int boy)
             p.drawEllipse(QRectF(a.left() + a.width() * 0.3, a.top(), a.width() * 0.4, a.height() * 0.4));
             p.drawArc(QRectF(a.left(), a.top() + a.height() * 0.5, a.width(), a.height()), 0, 180 * 16);
         }));
+    case Simge::SiparisAlindi:  // an inbox with an arrow coming in
+        return QIcon(rozet(boy, QColor(0x15, 0x65, 0xc0), [](QPainter& p, const QRectF& a) {
+            const double y = a.top() + a.height() * 0.55;
+            p.drawPolyline(QPolygonF() << QPointF(a.left(), y) << QPointF(a.left(), a.bottom())
+                                       << a.bottomRight() << QPointF(a.right(), y));
+            p.drawLine(QPointF(a.center().x(), a.top()), QPointF(a.center().x(), y + a.height() * 0.1));
+            p.drawPolyline(QPolygonF() << QPointF(a.center().x() - a.width() * 0.2, y - a.height() * 0.15)
+                                       << QPointF(a.center().x(), y + a.height() * 0.1)
+                                       << QPointF(a.center().x() + a.width() * 0.2, y - a.height() * 0.15));
+        }));
+    case Simge::SiparisOnaylandi:  // a tick
+        return QIcon(rozet(boy, QColor(0x2e, 0x7d, 0x32), [](QPainter& p, const QRectF& a) {
+            p.drawPolyline(QPolygonF() << QPointF(a.left(), a.center().y())
+                                       << QPointF(a.left() + a.width() * 0.4, a.bottom()) << a.topRight());
+        }));
+    case Simge::SiparisGoruldu:  // an eye
+        return QIcon(rozet(boy, QColor(0x00, 0x83, 0x8f), [](QPainter& p, const QRectF& a) {
+            QPainterPath goz;
+            goz.moveTo(a.left(), a.center().y());
+            goz.quadTo(a.center().x(), a.top() - a.height() * 0.2, a.right(), a.center().y());
+            goz.quadTo(a.center().x(), a.bottom() + a.height() * 0.2, a.left(), a.center().y());
+            p.drawPath(goz);
+            p.setBrush(Qt::white);
+            p.drawEllipse(a.center(), a.width() * 0.14, a.width() * 0.14);
+        }));
+    case Simge::SiparisEksik:  // a box half filled
+        return QIcon(rozet(boy, QColor(0xb3, 0x59, 0x00), [](QPainter& p, const QRectF& a) {
+            p.drawRect(a);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(a.left(), a.center().y(), a.width() / 2, a.height() / 2));
+        }));
+    case Simge::SiparisHazir:  // a closed parcel
+        return QIcon(rozet(boy, QColor(0x6a, 0x1b, 0x9a), [](QPainter& p, const QRectF& a) {
+            p.drawRect(a.adjusted(0, a.height() * 0.15, 0, 0));
+            p.drawLine(QPointF(a.center().x(), a.top() + a.height() * 0.15), QPointF(a.center().x(), a.bottom()));
+            p.drawLine(QPointF(a.left(), a.top() + a.height() * 0.45), QPointF(a.right(), a.top() + a.height() * 0.45));
+        }));
+    case Simge::SiparisSevk:  // a lorry
+        return QIcon(rozet(boy, QColor(0x45, 0x5a, 0x64), [](QPainter& p, const QRectF& a) {
+            p.drawRect(QRectF(a.left(), a.top() + a.height() * 0.15, a.width() * 0.6, a.height() * 0.55));
+            p.drawPolyline(QPolygonF() << QPointF(a.left() + a.width() * 0.6, a.top() + a.height() * 0.35)
+                                       << QPointF(a.right() - a.width() * 0.1, a.top() + a.height() * 0.35)
+                                       << QPointF(a.right(), a.top() + a.height() * 0.55)
+                                       << QPointF(a.right(), a.top() + a.height() * 0.7)
+                                       << QPointF(a.left() + a.width() * 0.6, a.top() + a.height() * 0.7));
+            const double r = a.width() * 0.1;
+            p.drawEllipse(QPointF(a.left() + a.width() * 0.2, a.bottom() - r), r, r);
+            p.drawEllipse(QPointF(a.right() - a.width() * 0.2, a.bottom() - r), r, r);
+        }));
     }
     return {};
 }

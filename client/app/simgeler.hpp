@@ -13,7 +13,11 @@ namespace durnak::client {
 QPixmap LogoResmi(int yukseklik);
 QPixmap BuyutecResmi(int boy);
 
-enum class Simge { Ara, Temizle, Menu, StokListesi, Sepet, Onceki, Ekstre, Yeniler, Kampanya, Duyuru, Bakiye, Cari };
+enum class Simge {
+    Ara, Temizle, Menu, StokListesi, Sepet, Onceki, Ekstre, Yeniler, Kampanya, Duyuru, Bakiye, Cari,
+    // The order states of the customer console, each its own picture (not a tab's).
+    SiparisAlindi, SiparisOnaylandi, SiparisGoruldu, SiparisEksik, SiparisHazir, SiparisSevk,
+};
 QIcon SimgeAl(Simge simge, int boy = 32);
 
 // The strip "Durum Açıklaması:" with the six stock states, each with the icon the grids draw

@@ -28,6 +28,16 @@ bool OkuyucuHiziyla(const std::vector<qint64>& zamanlar)
     return true;
 }
 
+bool BarkodaBenzer(const QString& metin)
+{
+    bool rakam = false;
+    for (const QChar c : metin) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) rakam = true;
+        else if (!(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) && !QStringLiteral("-./ ").contains(c)) return false;
+    }
+    return rakam;
+}
+
 TBarkodOkuyucu::TBarkodOkuyucu(TSepet& sepet, QLineEdit* araedit, QLabel* durum)
     : QObject(&sepet), sepet_(sepet), araedit_(araedit), durum_(durum)
 {
@@ -57,8 +67,12 @@ bool TBarkodOkuyucu::eventFilter(QObject* nesne, QEvent* olay)
         zamanlar_.clear();
         zamanlar.push_back(simdi);
         // The whole text must have come in the burst: a scan, not a hand-typed end to it.
-        if (!OkuyucuHiziyla(zamanlar) || static_cast<int>(zamanlar.size()) - 1 != araedit_->text().size())
-            return QObject::eventFilter(nesne, olay);  // the search, as ever
+        if (!OkuyucuHiziyla(zamanlar) || static_cast<int>(zamanlar.size()) - 1 != araedit_->text().size() ||
+            !BarkodaBenzer(araedit_->text())) {
+            // The search, as ever; the last scan's result no longer belongs to what is shown.
+            if (durum_) durum_->clear();
+            return QObject::eventFilter(nesne, olay);
+        }
         try {
             Oku(araedit_->text());
         } catch (...) {

@@ -33,6 +33,9 @@ inline constexpr int kEnAzOkunan = 4;
 // Whether keys at these times (ms, Enter last) came from a scanner: at least kEnAzOkunan
 // characters before Enter, every gap within kOkuyucuAraligi.
 bool OkuyucuHiziyla(const std::vector<qint64>& zamanlar);
+// Whether a text looks like what a scanner reads: digits, or capitals, digits and the code
+// separators (- . / blank) with at least one digit. A fast-typed word is a search.
+bool BarkodaBenzer(const QString& metin);
 
 class TBarkodOkuyucu : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -54,6 +55,18 @@ void sekmeBasligi(TForm1& form, QWidget* sekme, const QString& baslik)
     const int sira = form.sPageControl1->indexOf(sekme);
     // The same count again (a search that hit the row limit) leaves the tab as it is.
     if (sira >= 0 && form.sPageControl1->tabText(sira) != baslik) form.sPageControl1->setTabText(sira, baslik);
+}
+
+// Hands the row count of a search, and how many items it found, from the background step to
+// the main thread: the stock tab's caption, and the line above the grid when the list was cut.
+std::function<void(int, int)> aramaSayisi(TForm1& form)
+{
+    QPointer<TForm1> pencere(&form);
+    return [pencere](int sayi, int toplam) {
+        AnaThreadeKuyrukla(pencere, [pencere, sayi, toplam] {
+            if (pencere) AramaSonucunuGoster(*pencere, sayi, toplam);
+        });
+    };
 }
 
 // Hands a row count from a background step to the main thread as the tab's badge caption.
@@ -155,7 +168,7 @@ void aramaYap(TForm1& form)
     };
     TClientDataSet* stok = &form.stok;
     const TBaglanti* bagc = &form.bagc;
-    auto sayi = basligaSayi(form, form.sstoklistesi, QString::fromUtf8(kStokListesi));
+    auto sayi = aramaSayisi(form);
     // Written by the background step, read in the completion step after it.
     auto sunucuHatasi = std::make_shared<QString>();
     StokAramaCagrisi cagri;
@@ -175,8 +188,10 @@ void aramaYap(TForm1& form)
         if (!pencere) return;
         pencere->araedit->selectAll();
         pencere->araedit->setFocus();
-        if (hata || !sunucuHatasi->isEmpty())
+        if (hata || !sunucuHatasi->isEmpty()) {
             sekmeBasligi(*pencere, pencere->sstoklistesi, QString::fromUtf8(kStokListesi));
+            pencere->aramakesildi->hide();
+        }
         if (!sunucuHatasi->isEmpty()) MesajGoster(*sunucuHatasi, mtError, {mbOK}, mbOK);
         // A resize that came while the search ran is laid out now.
         if (pencere->cxGrid1->property(kYerlesimBekliyor).toBool()) cxGrid1Resize(*pencere);
@@ -237,6 +252,21 @@ QString AramaMetniTemizle(const QString& metin)
     return sonuc;
 }
 
+void AramaSonucunuGoster(TForm1& form, int sayi, int toplam)
+{
+    const QString baslik = QString::fromUtf8(kStokListesi);
+    sekmeBasligi(form, form.sstoklistesi, RozetliBaslik(sayi, baslik, toplam));
+    if (toplam > sayi) {
+        const QLocale yerel = data::DisplayLocale();
+        form.aramakesildi->setText(QStringLiteral("Aramanıza uyan %1 üründen ilk %2 tanesi listeleniyor. Aradığınızı "
+                                                  "bulamadıysanız aramaya bir kelime daha ekleyin.")
+                                       .arg(yerel.toString(toplam), yerel.toString(sayi)));
+        form.aramakesildi->show();
+    } else {
+        form.aramakesildi->hide();
+    }
+}
+
 QString AramaMetniSinirla(const QString& metin)
 {
     if (static_cast<std::size_t>(metin.toUtf8().size()) <= protocol::kMaxSearchTextBytes) return metin;
@@ -256,10 +286,11 @@ QString AramaMetniSinirla(const QString& metin)
 
 namespace {
 
-protocol::Table stokAraGetir(TServerMethods1Client& p, const QString& kod, const protocol::TSonucBilgisi& bilgi)
+protocol::Table stokAraGetir(TServerMethods1Client& p, const QString& kod, const protocol::TSonucBilgisi& bilgi,
+                             int& toplam)
 {
     // The answer is the proxy's; the dataset gets its own copy.
-    return p.StokAraGetir(kod, Kopya(bilgi));
+    return p.StokAraGetir2(kod, Kopya(bilgi), toplam);
 }
 
 // A list answer into its dataset whole (its fields become the answer's); the row count goes
@@ -298,16 +329,19 @@ void ListeFiyatinaKdvEkle(protocol::Table& tablo)
 }
 
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
-                   TClientDataSet& stok, const std::function<void(int)>& sayiBildir, QString* sunucuHatasi,
+                   TClientDataSet& stok, const std::function<void(int, int)>& sayiBildir, QString* sunucuHatasi,
                    const StokAramaCagrisi& cagri)
 {
     bool basarili = false;
     try {
         basarili = CagriB(bagc, 0, [&](TServerMethods1Client& p) {
             data::DisableControlsScope sessiz(stok);
-            protocol::Table tablo = cagri ? cagri(p, kod, bilgi) : stokAraGetir(p, kod, bilgi);
+            int toplam = 0;
+            protocol::Table tablo = cagri ? cagri(p, kod, bilgi) : stokAraGetir(p, kod, bilgi, toplam);
             ListeFiyatinaKdvEkle(tablo);
-            listeyeYukle(stok, std::move(tablo), sayiBildir);
+            listeyeYukle(stok, std::move(tablo), [&](int sayi) {
+                if (sayiBildir) sayiBildir(sayi, std::max(sayi, toplam));
+            });
         });
     } catch (const protocol::ServerError& hata) {
         if (sunucuHatasi) *sunucuHatasi = QString::fromUtf8(hata.what());
@@ -366,6 +400,7 @@ void SpeedButton1Click(TForm1& form)
         form.stok.EmptyDataSet();
         sekmeBasligi(form, form.sstoklistesi, QString::fromUtf8(kStokListesi));
     }
+    form.aramakesildi->hide();
     form.sPageControl1->setCurrentWidget(form.sstoklistesi);
     form.cxGrid1->clearFilters();
     form.araedit->clear();

@@ -38,6 +38,11 @@ using StokAramaCagrisi =
 // of the window make `aramaCagrisi` (StokAraGetir when empty).
 void KatalogBagla(TForm1& form, StokAramaCagrisi aramaCagrisi = {});
 
+// The outcome of a search on the stock tab: its caption with the row count ("12=Stok
+// Listesi", "500/1968=Stok Listesi" when the list holds only part of what was found) and, for
+// a cut list, the line above the grid asking for more words.
+void AramaSonucunuGoster(TForm1& form, int sayi, int toplam);
+
 // Puts `metin` (cleaned as if typed) into the search box and runs the search, as "Ara"
 // does; nothing while a search runs. For windows that send the user to the stock list.
 void StokAra(TForm1& form, const QString& metin);
@@ -55,14 +60,14 @@ QString AramaMetniTemizle(const QString& metin);
 // the middle of a character.
 QString AramaMetniSinirla(const QString& metin);
 
-// The background step of the search: StokAraGetir with `kod` and `bilgi` on a clone of
+// The background step of the search: StokAraGetir2 with `kod` and `bilgi` on a clone of
 // `bagc` (retries, no message), the answer loaded whole into `stok`, VAT added to
-// LISTEFIYAT1 and the float columns formatted. `sayiBildir` hears the row count (for the
-// tab caption). `cagri` replaces StokAraGetir when given. True on failure; a failed search
+// LISTEFIYAT1 and the float columns formatted. `sayiBildir` hears the row count and how many
+// items the search found (the same unless the list was cut; for the tab caption). `cagri` replaces StokAraGetir when given. True on failure; a failed search
 // leaves `stok` empty. A search the server refused puts the server's text into
 // `sunucuHatasi` (the connection was fine).
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
-                   data::TClientDataSet& stok, const std::function<void(int)>& sayiBildir = {},
+                   data::TClientDataSet& stok, const std::function<void(int, int)>& sayiBildir = {},
                    QString* sunucuHatasi = nullptr, const StokAramaCagrisi& cagri = {});
 
 // The stock list's list price with VAT, as every stock list shows LISTEFIYAT1.

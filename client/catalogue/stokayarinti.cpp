@@ -354,6 +354,10 @@ void Tstokayarinti::tamam()
     if (!tamSayi || miktar < adet->minimum() || miktar > adet->maximum()) {
         MesajGoster(QStringLiteral("Adet %1 ile %2 arasında bir sayı olmalıdır.").arg(adet->minimum()).arg(adet->maximum()),
                     mtWarning, {mbOK}, mbOK);
+        // Back to the least quantity: the box would otherwise put back the last value it
+        // accepted (2000, say), selected, and one more Enter would order that many.
+        adet->setValue(adet->minimum());
+        adet->findChild<QLineEdit*>()->setText(QString::number(adet->minimum()));
         adet->setFocus();
         adet->selectAll();
         return;

@@ -106,14 +106,14 @@ Tseccari::Tseccari(QWidget* sahip)
     sBitBtn2 = durumDugmesi("sBitBtn2", QStringLiteral("Tüm Carileri Listeler"), SimgeAl(Simge::Cari));
     sepettus = durumDugmesi("sepettus", QStringLiteral("Sipariş sepetinde \nstok olan carileri listeler."),
                             SimgeAl(Simge::Sepet));
-    alinditus = durumDugmesi("alinditus", QStringLiteral("Yeni Alınan \nSiparişleri Listeler"), SimgeAl(Simge::Onceki));
-    onaylanditus = durumDugmesi("onaylanditus", QStringLiteral("Onaylanan Siparişler"), SimgeAl(Simge::Ekstre));
-    goruldutus = durumDugmesi("goruldutus", QStringLiteral("Görülen Siparişler"), SimgeAl(Simge::Duyuru));
+    alinditus = durumDugmesi("alinditus", QStringLiteral("Yeni Alınan \nSiparişleri Listeler"), SimgeAl(Simge::SiparisAlindi));
+    onaylanditus = durumDugmesi("onaylanditus", QStringLiteral("Onaylanan Siparişler"), SimgeAl(Simge::SiparisOnaylandi));
+    goruldutus = durumDugmesi("goruldutus", QStringLiteral("Görülen Siparişler"), SimgeAl(Simge::SiparisGoruldu));
     goruldutus->setText(QStringLiteral("0"));
     parcalihazirlandi =
-        durumDugmesi("parcalihazirlandi", QStringLiteral("Eksik Hazırlanan siparişler"), SimgeAl(Simge::Bakiye));
-    hazirlanditus = durumDugmesi("hazirlanditus", QStringLiteral("Hazırlanan Siparişler"), SimgeAl(Simge::StokListesi));
-    sevktus = durumDugmesi("sevktus", QStringLiteral("Sevk Edilen Siparişler"), SimgeAl(Simge::Kampanya));
+        durumDugmesi("parcalihazirlandi", QStringLiteral("Eksik Hazırlanan siparişler"), SimgeAl(Simge::SiparisEksik));
+    hazirlanditus = durumDugmesi("hazirlanditus", QStringLiteral("Hazırlanan Siparişler"), SimgeAl(Simge::SiparisHazir));
+    sevktus = durumDugmesi("sevktus", QStringLiteral("Sevk Edilen Siparişler"), SimgeAl(Simge::SiparisSevk));
     for (QToolButton* d : {sBitBtn2, sepettus, alinditus, onaylanditus, goruldutus, parcalihazirlandi, hazirlanditus,
                            sevktus})
         ustDuzen->addWidget(d);

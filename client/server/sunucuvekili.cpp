@@ -193,6 +193,14 @@ const protocol::Table& TServerMethods1Client::StokAraGetir(const QString& kod, B
     return tablo("StokAraGetir", {metin(kod), kayitDegeri(bilgi)});
 }
 
+const protocol::Table& TServerMethods1Client::StokAraGetir2(const QString& kod, Bilgi bilgi, int& toplam)
+{
+    std::vector<Deger>& degerler = Call("StokAraGetir2", {metin(kod), kayitDegeri(bilgi), cikis});
+    toplam = degerler[2].asInt32();
+    const Deger& d = degerler.back();
+    return d.kind() == protocol::Kind::DataPacket ? d.asDataPacket() : d.asTable();
+}
+
 const protocol::Table& TServerMethods1Client::YenilerVer2(int carino)
 {
     return tablo("YenilerVer2", {carino});

@@ -95,6 +95,8 @@ public:
     TStream* ResimVer5(int stokno, std::int64_t& boy);
     TStream* SAnalPosPdfVer(int sirano, std::int64_t& boy);
     const Tablo& StokAraGetir(const QString& kod, Bilgi bilgi);  // data packet
+    // The same search; `toplam` hears how many items matched in all (above the rows when cut).
+    const Tablo& StokAraGetir2(const QString& kod, Bilgi bilgi, int& toplam);  // data packet
     const Tablo& YenilerVer2(int carino);                        // data packet
     const Tablo& TeslimVer();
     const Tablo& KargoVer();

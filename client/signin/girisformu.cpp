@@ -339,11 +339,12 @@ Tgirisform::Tgirisform(QWidget* sahip, TGirisAdresleri adresler_)
     Button1 = new QPushButton(QStringLiteral("Giriş"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(40, 346, 138, 34);
-    Button1->setAutoDefault(false);
+    // Enter on a focused button presses it, as Space does (the fields handle their own Enter).
+    Button1->setAutoDefault(true);
     Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(190, 346, 138, 34);
-    Button2->setAutoDefault(false);
+    Button2->setAutoDefault(true);
 
     RxGIFAnimator1 = new TMesgulAnimasyonu(this);
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));

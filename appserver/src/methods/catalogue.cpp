@@ -97,8 +97,18 @@ void registerCatalogueMethods(MethodRegistry& registry)
         const auto session = sessionRecord(params.at(1));
         auto& sql = call.db();
         const auto rates = ratesFor(sql, session.FCARINO);
-        const auto ids = domain::findStock(sql, text);
-        return call.reply(protocol::DataPacket{stockRows(sql, ids, rates)});
+        return call.reply(protocol::DataPacket{stockRows(sql, domain::findStock(sql, text).ids, rates)});
+    });
+
+    // The same search with the number of every match, so a client can say when the list was cut.
+    registry.add("StokAraGetir2", [](CallContext& call, std::vector<Value>& params) {
+        const std::string text = boundedText(params.at(0), kMaxSearchText);
+        const auto session = sessionRecord(params.at(1));
+        auto& sql = call.db();
+        const auto rates = ratesFor(sql, session.FCARINO);
+        const auto found = domain::findStock(sql, text);
+        const auto total = static_cast<std::int32_t>(std::min<std::size_t>(found.total, INT32_MAX));
+        return call.reply(protocol::DataPacket{stockRows(sql, found.ids, rates)}, {{2, Value(total)}});
     });
 
     registry.add("YenilerVer2", [](CallContext& call, std::vector<Value>& params) {

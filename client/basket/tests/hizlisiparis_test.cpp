@@ -412,14 +412,39 @@ private slots:
         QCOMPARE(durum->text(), yazi("Barkod bulunamadı: 0000000000000"));
         QCOMPARE(say("SELECT COUNT(*) FROM basket WHERE carino = 1001"), 1LL);
 
-        // Typed by hand: the search, nothing added.
+        // Typed by hand: the search, nothing added, and the last scan's line goes.
         okut(barkod, 120);
         QCOMPARE(sepette(muadil_), 2.0);
+        QVERIFY(durum->text().isEmpty());
+        // A word typed fast is no barcode: searched, not looked up.
+        okut(QStringLiteral("BALATA"), 0);
+        QCOMPARE(say("SELECT COUNT(*) FROM basket WHERE carino = 1001"), 1LL);
+        QVERIFY(durum->text().isEmpty());
 
         eylem->setChecked(false);
         QVERIFY(!durum->isVisible());
         okut(barkod, 0);
         QCOMPARE(sepette(muadil_), 2.0);
+    }
+
+    void barkodaBenzer_data()
+    {
+        QTest::addColumn<QString>("metin");
+        QTest::addColumn<bool>("barkod");
+        QTest::newRow("EAN-13") << "8691234567892" << true;
+        QTest::newRow("kod") << "TST-0001" << true;
+        QTest::newRow("OEM") << "04E 115.561/H" << true;
+        QTest::newRow("kelime") << "FREN" << false;
+        QTest::newRow("iki kelime") << "FREN BALATA" << false;
+        QTest::newRow("küçük harf") << "abc123" << false;
+        QTest::newRow("noktalama") << "12*34" << false;
+        QTest::newRow("boş") << "" << false;
+    }
+    void barkodaBenzer()
+    {
+        QFETCH(QString, metin);
+        QFETCH(bool, barkod);
+        QCOMPARE(durnak::client::BarkodaBenzer(metin), barkod);
     }
 
     void okuyucuHizi_data()

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -50,10 +51,12 @@ struct Ortam {
     std::unique_ptr<durnak::testing::ServerProcess> sunucu;
     std::unique_ptr<TForm1> form;
 
-    explicit Ortam(const char* bilgisayar = durnak::testing::kDemoComputerId, const char* kullanici = "DEMO")
+    explicit Ortam(const char* bilgisayar = durnak::testing::kDemoComputerId, const char* kullanici = "DEMO",
+                   const std::string& ekSatirlar = {})
     {
         katalogEkle(db, "KTLG-SNZ-1;SANZIMAN DISLISI KTLG;MARKAX;20;100;0;1;0\n"
-                        "KTLG-KMP-1;KAMPANYA PARCASI KTLG;MARKAX;18;50;40;0;1\n");
+                        "KTLG-KMP-1;KAMPANYA PARCASI KTLG;MARKAX;18;50;40;0;1\n" +
+                            ekSatirlar);
         durnak::testing::ServerOptions secenek;
         secenek.dbPath = db;
         sunucu = std::make_unique<durnak::testing::ServerProcess>(secenek);
@@ -123,6 +126,30 @@ private slots:
         QCOMPARE(f.stok.RecordCount(), 0);
         QCOMPARE(sekmeBasligi(f, f.sstoklistesi), QStringLiteral("Stok Listesi"));
         QVERIFY(f.araedit->text().isEmpty());
+    }
+
+    // A search that finds more than the list holds says so: the caption counts both and a
+    // line above the grid asks for more words; the next search that fits hides the line.
+    void kesikAramaSoylenir()
+    {
+        std::string cok;
+        for (int i = 0; i < 512; ++i) cok += "KSK-" + std::to_string(i) + ";KESIKPARCA " + std::to_string(i) + ";M;20;10;0;0;0\n";
+        Ortam o(durnak::testing::kDemoComputerId, "DEMO", cok);
+        TForm1& f = *o.form;
+        QVERIFY(f.aramakesildi->isHidden());
+        StokAra(f, QStringLiteral("kesikparca"));
+        QTRY_VERIFY_WITH_TIMEOUT(o.aramaBitti(), kBekleme);
+        QCOMPARE(f.stok.RecordCount(), 500);
+        QCOMPARE(sekmeBasligi(f, f.sstoklistesi), QStringLiteral("500/512=Stok Listesi"));
+        QCOMPARE(RozetYazisi(RozetAyristir(sekmeBasligi(f, f.sstoklistesi))), QStringLiteral("500 / 512"));
+        QVERIFY(f.aramakesildi->isVisible());
+        QVERIFY(f.aramakesildi->text().contains(QStringLiteral("512 üründen ilk 500")));
+        QVERIFY(f.aramakesildi->text().contains(QStringLiteral("kelime")));
+
+        StokAra(f, QStringLiteral("KTLG"));
+        QTRY_VERIFY_WITH_TIMEOUT(o.aramaBitti(), kBekleme);
+        QCOMPARE(sekmeBasligi(f, f.sstoklistesi), QStringLiteral("%1=Stok Listesi").arg(f.stok.RecordCount()));
+        QVERIFY(f.aramakesildi->isHidden());
     }
 
     // Enter on an empty box sends an empty search: the call is made and answered.

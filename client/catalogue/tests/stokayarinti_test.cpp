@@ -256,6 +256,34 @@ private slots:
         QCOMPARE(d.Miktar(), 2);
     }
 
+    // After the warning about 0 the box holds 1, not the last quantity it had accepted:
+    // one more Enter must not order that many.
+    void sifirdanSonraBireDoner()
+    {
+        Tstokayarinti d;
+        d.SetBirimFiyat(10);
+        goster(d);
+        QLineEdit* kutu = d.adet->findChild<QLineEdit*>();
+        kutu->selectAll();
+        QTest::keyClicks(kutu, QStringLiteral("2000"));
+        QCOMPARE(d.adet->value(), 2000);
+        kutu->selectAll();
+        QTest::keyClicks(kutu, QStringLiteral("0"));
+
+        GorulenMesaj mesaj;
+        durnak::testler::mesajiCevapla(mesaj, [](QMessageBox& k) { durnak::testler::dugmeyeBas(k, "Tamam"); });
+        QTest::keyClick(kutu, Qt::Key_Return);
+        QVERIFY(mesaj.goruldu);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.AdetMetni(), QStringLiteral("1"));
+        QCOMPARE(d.adet->value(), 1);
+        QCOMPARE(d.geneltutar->text(), d.kdvdahiltutar->text());  // the amounts follow the 1
+
+        QTest::keyClick(kutu, Qt::Key_Return);
+        QCOMPARE(d.result(), Tstokayarinti::mrOk);
+        QCOMPARE(d.Miktar(), 1);
+    }
+
     void basliklar_data()
     {
         QTest::addColumn<int>("kaynak");

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/arkaplan.hpp"
+#include "app/simgeler.hpp"
 #include "console/carisecimi.hpp"
 #include "console/tarihsecimi.hpp"
 #include "durnak/data/datasethelpers.hpp"
@@ -293,6 +294,28 @@ private slots:
             QVERIFY(pencere.isVisible());
             QCOMPARE(pencere.result(), 0);
             QVERIFY(bilgi == once);
+        }
+    }
+
+    // The order-state buttons each have a picture of their own, none of them a tab's (a "%"
+    // for "Sevk Edilen" said campaign).
+    void durumDugmeleriKendiSimgeleriyle()
+    {
+        Tseccari pencere;
+        auto resim = [](const QIcon& simge) { return simge.pixmap(32, 32).toImage(); };
+        QList<QImage> sekmeler;
+        for (Simge s : {Simge::StokListesi, Simge::Sepet, Simge::Onceki, Simge::Ekstre, Simge::Yeniler,
+                        Simge::Kampanya, Simge::Duyuru, Simge::Bakiye})
+            sekmeler << resim(SimgeAl(s));
+        QList<QImage> gorulen;
+        for (QToolButton* d : {pencere.alinditus, pencere.onaylanditus, pencere.goruldutus, pencere.parcalihazirlandi,
+                               pencere.hazirlanditus, pencere.sevktus}) {
+            const QImage r = resim(d->icon());
+            QVERIFY2(!r.isNull(), qPrintable(d->objectName()));
+            QVERIFY2(!sekmeler.contains(r), qPrintable(d->objectName()));
+            QVERIFY2(!gorulen.contains(r), qPrintable(d->objectName()));
+            QVERIFY(!d->toolTip().isEmpty());
+            gorulen << r;
         }
     }
 

@@ -323,7 +323,7 @@ TEST_F(Proxy, EveryCalledMethodFitsTheCatalogue)
         {"BuyukGetir", [&] { p.BuyukGetir("TEST"); }},
         {"ResimVer5", [&] { akisBoyu(p.ResimVer5(1, boy)); }},
         {"SAnalPosPdfVer", [&] { akisBoyu(p.SAnalPosPdfVer(1, boy)); }},
-        {"StokAraGetir", [&] { p.StokAraGetir("balata", b()); }},
+        {"StokAraGetir2", [&] { int toplam = -1; p.StokAraGetir2("balata", b(), toplam); }},
         {"YenilerVer2", [&] { p.YenilerVer2(1); }},
         {"TeslimVer", [&] { p.TeslimVer(); }},
         {"KargoVer", [&] { p.KargoVer(); }},

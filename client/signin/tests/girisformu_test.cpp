@@ -256,6 +256,18 @@ private slots:
         form.adi->setFocus();
         QTest::keyClick(form.adi, Qt::Key_Return);
         QCOMPARE(form.focusWidget(), form.sifre);
+
+        // Enter (either key) and Space on a focused button press it.
+        for (const Qt::Key tus : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            for (QPushButton* dugme : {form.Button1, form.Button2}) {
+                QSignalSpy basildi(dugme, &QPushButton::clicked);
+                // Only the press is counted: the buttons' own handlers stay out of this test.
+                dugme->disconnect(&form);
+                dugme->setFocus();
+                QTest::keyClick(dugme, tus);
+                QCOMPARE(basildi.count(), 1);
+            }
+        }
     }
 
     void vazgecProgramiBitirir()
