@@ -10,6 +10,8 @@
 #           on PostgreSQL, N = 1, 2, 4, ... up to the clients given: throughput rises with N while
 #           writes of different customers do not wait for each other.
 # The server CPU time per call is read from /proc, as is nginx's per request.
+# When PostgreSQL runs, pgbench -N on the same cluster (same clients and seconds) is measured too,
+# and the PostgreSQL runs are given as a ratio of its transactions/s.
 # Every run checks each simulated order in the database afterwards (none lost, none twice).
 # Usage: bench/run_load.sh [build-dir] [clients=200] [seconds=60] [parts="nginx sqlite pg"]
 #   e.g. bench/run_load.sh build 50 20 "nginx sqlite pg1 pg"; bench/run_load.sh build 16 10 writes
@@ -201,23 +203,41 @@ for n in "${counts[@]}"; do
 done
 fi
 
+# PostgreSQL's own floor on the same cluster, same clients, same length: pgbench's simple-update
+# transaction (three updates, an insert and a select, each commit flushed), with no server in
+# between. What the servers' calls/s on PostgreSQL are compared with.
+if [ -n "${pgbase:-}" ]; then
+  echo "== pgbench -N, same PostgreSQL cluster =="
+  psql -q "$pgbase" -c "CREATE DATABASE pgbench"
+  pgbench -q -i -s "$(( clients > 10 ? clients / 10 : 1 ))" "${pgbase%/postgres}/pgbench" >/dev/null 2>&1
+  pgbench -N -c "$clients" -j 2 -T "$seconds" "${pgbase%/postgres}/pgbench" 2>&1 | tee "$work/pgbench-full.txt" \
+    | grep -E '^(tps|latency average)'
+  # In the form the figures below read: a rate, no p99, no CPU per call.
+  sed -n 's/^tps = \([0-9.]*\) .*/x \1 calls\/s/p' "$work/pgbench-full.txt" | head -1 > "$work/pgbench.txt"
+fi
+
 # Three numbers per run (rate, p99, CPU per call), 0 where a run did not take place.
 figures() {
   local f="$work/$1.txt" r='' p='' c=''
   if [ -f "$f" ]; then r=$(rate_of "$f"); p=$(p99_of "$f"); c=$(cpu_of "$f"); fi
   echo "${r:-0} ${p:-0} ${c:-0}"
 }
-python3 - $(figures nginx) $(figures sqlite) $(figures pg1) $(figures pg) $(figures kill) <<'PY'
+python3 - $(figures nginx) $(figures sqlite) $(figures pg1) $(figures pg) $(figures kill) $(figures pgbench) <<'PY'
 import sys
 v = [float(x or 0) for x in sys.argv[1:]]
+pgbench_rate = v[15]
 runs = [("nginx (baseline)", "req/s"), ("durnak-server, SQLite", "calls/s"), ("1 x durnak-server, PG", "calls/s"),
         ("2 x durnak-server, PG", "calls/s"), ("  one killed half-way", "calls/s")]
 nginx_rate, nginx_p99, nginx_cpu = v[0:3]
 print()
-print(f"{'':28s} {'rate':>8s} {'x nginx':>8s} {'p99 ms':>8s} {'x nginx':>8s} {'CPU us':>8s} {'x nginx':>8s}")
+print(f"{'':28s} {'rate':>8s} {'x nginx':>8s} {'p99 ms':>8s} {'x nginx':>8s} {'CPU us':>8s} {'x nginx':>8s} {'x pgbench':>9s}")
 ratio = lambda x, base: f"{x / base:8.2f}" if base else f"{'':8s}"
 for i, (name, unit) in enumerate(runs):
     rate, p99, cpu = v[3 * i:3 * i + 3]
     if rate:
-        print(f"{name:28s} {rate:8.0f} {ratio(rate, nginx_rate)} {p99:8.2f} {ratio(p99, nginx_p99)} {cpu:8.1f} {ratio(cpu, nginx_cpu)}")
+        # Against pgbench -N only where the run was on PostgreSQL.
+        pg = f"{rate / pgbench_rate:9.2f}" if pgbench_rate and i >= 2 else ""
+        print(f"{name:28s} {rate:8.0f} {ratio(rate, nginx_rate)} {p99:8.2f} {ratio(p99, nginx_p99)} {cpu:8.1f} {ratio(cpu, nginx_cpu)} {pg}")
+if pgbench_rate:
+    print(f"{'pgbench -N, same cluster':28s} {pgbench_rate:8.0f} {ratio(pgbench_rate, nginx_rate)}")
 PY

@@ -18,6 +18,7 @@
 #include <soci/soci.h>
 
 #include "store/store.hpp"
+#include "store/wal_checkpointer.hpp"
 
 namespace durnak::server {
 namespace {
@@ -153,6 +154,70 @@ TEST_F(WalStress, ManyWritersReadersAndCheckpointsKeepEveryAcknowledgedWrite)
         sql << "SELECT total FROM counters WHERE writer = :w", soci::use(w), soci::into(total);
         EXPECT_EQ(total, counted[static_cast<std::size_t>(w)]) << "writer " << w;
     }
+}
+
+// Readers that never pause keep a place in the log, so it never starts again from its
+// beginning by itself: without a checkpoint that cuts it, it grows with every commit. The
+// writes are counted, not timed: about four times the cut's size is written.
+TEST_F(WalStress, LogStaysBoundedWhileReadersNeverPause)
+{
+    constexpr int kWriters = 2, kReaders = 3, kRows = 400, kRowBytes = 3000;
+    // Each commit rewrites one row: a page of data and the pages above it in the tree.
+    constexpr int kCommits = 4 * WalCheckpointer::kFramesBeforeTruncate;
+    // The cut waits for the write lock and for the readers, while writers queue; twice the
+    // size at which it is asked for leaves room for that.
+    constexpr std::uintmax_t kBound = 2ull * WalCheckpointer::kFramesBeforeTruncate * (4096 + 24);
+    Store store({path(), kWriters + kReaders});
+    {
+        soci::session sql(store.pool());
+        sql << "CREATE TABLE slots (id INTEGER PRIMARY KEY, pad BLOB NOT NULL)";
+        sql << "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " << kRows
+            << ") INSERT INTO slots SELECT i, randomblob(" << kRowBytes << ") FROM n";
+    }
+    const std::string wal = path() + "-wal";
+    std::atomic<std::uintmax_t> peak{0};
+    std::atomic<int> commitsLeft{kCommits}, failures{0}, writersLeft{kWriters};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&] {
+            soci::session sql(store.pool());
+            for (int n; (n = commitsLeft--) > 0;) {
+                try {
+                    sql << "UPDATE slots SET pad = randomblob(" << kRowBytes << ") WHERE id = " << n % kRows;
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+                std::error_code ignored;
+                const auto size = fs::file_size(wal, ignored);
+                if (!ignored && size > peak) peak = size;
+            }
+            --writersLeft;
+        });
+    }
+    for (int r = 0; r < kReaders; ++r) {
+        threads.emplace_back([&] {
+            soci::session sql(store.pool());
+            while (writersLeft > 0) {
+                long long bytes = 0;
+                try {
+                    sql << "SELECT SUM(length(pad)) FROM slots", soci::into(bytes);
+                    ++reads;
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_LT(peak.load(), kBound) << "the write-ahead log reached " << peak.load() / 1048576 << " MiB";
+    soci::session sql(store.pool());
+    std::string integrity;
+    sql << "PRAGMA integrity_check", soci::into(integrity);
+    EXPECT_EQ(integrity, "ok");
 }
 
 } // namespace

@@ -32,6 +32,14 @@ bool exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// A connection finds the write-ahead log only when it first reads the database; until then a
+// checkpoint on it does nothing and still reports success. Reading the schema is enough, and
+// repeating it is cheap (the file may have been empty, not yet in WAL mode, at the last look).
+void openLog(sqlite3* db)
+{
+    exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1");
+}
+
 } // namespace
 
 WalCheckpointer::WalCheckpointer(const std::string& path)
@@ -43,6 +51,7 @@ WalCheckpointer::WalCheckpointer(const std::string& path)
         sqlite3_close(guard_);
         throw;
     }
+    sqlite3_busy_handler(checkpointer_, &WalCheckpointer::keepWaiting, this);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -86,6 +95,7 @@ int WalCheckpointer::onCommit(void* self, sqlite3*, const char*, int frames)
     {
         std::lock_guard lock(me->mutex_);
         me->wanted_ = true;
+        if (frames >= kFramesBeforeTruncate) me->truncateWanted_ = true;
     }
     me->wake_.notify_one();
     return SQLITE_OK;
@@ -97,9 +107,13 @@ void WalCheckpointer::run()
     for (;;) {
         wake_.wait(lock, [this] { return wanted_ || stopping_; });
         if (stopping_) return;
-        wanted_ = false;
+        const bool truncate = truncateWanted_;
+        wanted_ = truncateWanted_ = false;
         lock.unlock();
-        checkpointOnce();
+        if (truncate)
+            truncateOnce();
+        else
+            checkpointOnce();
         lock.lock();
     }
 }
@@ -107,6 +121,36 @@ void WalCheckpointer::run()
 bool WalCheckpointer::checkpointNow()
 {
     return checkpointOnce();
+}
+
+int WalCheckpointer::keepWaiting(void*, int attempts)
+{
+    // Only the truncating checkpoint waits here: first for the write lock, then, holding it,
+    // for the readers still in the log. Writers hold the lock for one transaction and
+    // readers their place for one read (writes begin IMMEDIATE, so no reader waits for the
+    // lock while keeping its place): both end soon. Giving up is no way out: SQLite would
+    // go on with a passive checkpoint without the write lock, the case the guard is for.
+    if (attempts == 2000) logWarning("checkpoint has been waiting for the database for 2 s");
+    sqlite3_sleep(1);
+    return 1;
+}
+
+bool WalCheckpointer::truncateOnce()
+{
+    std::lock_guard one(checkpointing_);
+    // TRUNCATE takes the write lock itself and keeps it until the log is cut: no connection
+    // can commit, so none can reset the WAL under it. New readers meanwhile read the database
+    // file (the log is copied back by then), so they do not wait.
+    openLog(checkpointer_);
+    int logFrames = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    if (rc != SQLITE_OK) {
+        // SQLITE_BUSY: another process's checkpoint ran; the next commits ask again.
+        if (rc != SQLITE_BUSY) logWarning(std::string("checkpoint failed: ") + sqlite3_errmsg(checkpointer_));
+        return false;
+    }
+    ++done_;
+    return true;
 }
 
 bool WalCheckpointer::checkpointOnce()
@@ -119,6 +163,7 @@ bool WalCheckpointer::checkpointOnce()
         exec(guard_, "ROLLBACK");
         return false;
     }
+    openLog(checkpointer_);
     int logFrames = 0, copied = 0;
     const int rc = sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
     exec(guard_, "ROLLBACK");

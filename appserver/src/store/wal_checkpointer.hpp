@@ -25,6 +25,10 @@ class WalCheckpointer {
 public:
     // Frames in the WAL after which a checkpoint is asked for (SQLite's own default).
     static constexpr int kFramesPerCheckpoint = 1000;
+    // Frames after which the log is copied back and cut to nothing (16 MiB with 4 KiB pages).
+    // Passive checkpoints alone let it grow without end while readers keep a place in it:
+    // the log only starts again from its beginning when a writer finds no reader there.
+    static constexpr int kFramesBeforeTruncate = 4096;
 
     explicit WalCheckpointer(const std::string& path);
     ~WalCheckpointer();
@@ -51,14 +55,17 @@ public:
 
 private:
     static int onCommit(void* self, sqlite3* connection, const char* schema, int frames);
+    static int keepWaiting(void* self, int attempts);
     void run();
     bool checkpointOnce();
+    bool truncateOnce();
 
     sqlite3* guard_ = nullptr;       // holds the write lock while a checkpoint runs
     sqlite3* checkpointer_ = nullptr;  // runs the checkpoints; never writes
     std::mutex mutex_;
     std::condition_variable wake_;
     bool wanted_ = false;
+    bool truncateWanted_ = false;
     bool stopping_ = false;
     std::atomic<std::size_t> done_{0};
     std::mutex checkpointing_;
