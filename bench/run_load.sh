@@ -72,7 +72,7 @@ start_server() {
   port=$(free_port)
   # Every simulated client comes from loopback (and through HAProxy): no per-address cap.
   printf 'max_connections_per_address = 1000000\n%s' "${3:-}" > "$work/$name.ini"
-  "$server" --address 127.0.0.1 --port "$port" --web-port 0 --db "$db" --allow-plain --config "$work/$name.ini" \
+  "$server" --address 127.0.0.1 --port "$port" --web-port 0 --db "$db" --allow-plain --trusted-proxies 127.0.0.2 --config "$work/$name.ini" \
     >"$work/$name.out" 2>"$work/$name.err" &
   started_pid=$!
   started_port=$port

@@ -96,6 +96,13 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
             throw ConfigError("metrics_allow: " + std::string(e.what()));
         }
         config.metricsAllow = value;
+    } else if (key == "trusted_proxies") {
+        try {
+            ops::AddressFilter check(value);
+        } catch (const std::invalid_argument& e) {
+            throw ConfigError("trusted_proxies: " + std::string(e.what()));
+        }
+        config.trustedProxies = value;
     } else if (key == "tls_cert") {
         config.tlsCertificate = value;
     } else if (key == "tls_key") {
@@ -194,6 +201,8 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
             applySetting(result.config, "tls_cert", valueAfter(i));
         } else if (arg == "--tls-key") {
             applySetting(result.config, "tls_key", valueAfter(i));
+        } else if (arg == "--trusted-proxies") {
+            applySetting(result.config, "trusted_proxies", valueAfter(i));
         } else if (arg == "--allow-plain") {
             result.config.allowPlain = true;
         } else if (arg == "--test-methods") {
@@ -222,7 +231,7 @@ std::string usageText()
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max,\n"
            "                  webhook_retry_min, webhook_retry_max, webhook_timeout, outbox_keep_days,\n"
            "                  backup_dir, backup_every_hours, backup_keep, metrics_allow, tls_cert,\n"
-           "                  tls_key, allow_plain\n"
+           "                  tls_key, allow_plain, trusted_proxies\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"
@@ -231,6 +240,8 @@ std::string usageText()
            "  --backup-dir DIR      folder for the server's own backups of a SQLite database\n"
            "  --backup-every HOURS  a backup every HOURS hours (default 0: none)\n"
            "  --backup-keep K       keep the newest K backups (default 7)\n"
+           "  --trusted-proxies LIST  load balancers (addresses, networks) whose connections start\n"
+           "                  with a PROXY protocol v2 header naming the client\n"
            "  --tls-cert FILE  PEM certificate (chain) for TLS on the call and web ports; with\n"
            "  --tls-key FILE   its PEM key. Both are read again on SIGHUP (a renewed certificate)\n"
            "  --allow-plain    without a certificate, serve unencrypted (a closed network only)\n"

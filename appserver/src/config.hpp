@@ -63,6 +63,10 @@ struct ServerConfig {
     bool tls() const { return !tlsCertificate.empty(); }
     // Addresses and networks allowed to read /metrics on the web port.
     std::string metricsAllow = "127.0.0.1, ::1";
+    // Load balancers in front of the server (addresses and networks): their connections start
+    // with a PROXY protocol v2 header naming the client, whose address then counts for the
+    // sign-in throttle, the caps per address, /metrics and the log. Nobody else may send one.
+    std::string trustedProxies;
 };
 
 // A bad configuration value or command-line argument; the text says where.

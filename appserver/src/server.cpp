@@ -69,7 +69,7 @@ Server::Server(ServerConfig config)
         io_,
         SessionEnvironment{*dispatcher_, hub_, workers_.get_executor(), config_.idleTimeout, config_.pushIdleTimeout,
                            auth_.get(), metrics_.get(), config_.frameTimeout, tls_.get()},
-        config_.maxConnections, config_.maxConnectionsPerAddress);
+        config_.maxConnections, config_.maxConnectionsPerAddress, config_.trustedProxies);
     edge_ = std::make_unique<web::OuterEdge>(config_, hub_, metrics_.get(), tls_.get(), &auth_->sessionlessWrites());
     if (config_.backupEvery.count() > 0) {
         if (store_->dialect() == Dialect::Sqlite)

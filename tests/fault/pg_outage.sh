@@ -54,7 +54,7 @@ done
 ports=()
 for name in s1 s2; do
   port=$(free_port)
-  "$server" --address 127.0.0.1 --port "$port" --web-port 0 --db "$db" --allow-plain >"$work/$name.out" 2>"$work/$name.err" &
+  "$server" --address 127.0.0.1 --port "$port" --web-port 0 --db "$db" --allow-plain --trusted-proxies 127.0.0.2 >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
   ports+=("$port")
   for _ in $(seq 300); do grep -q '^listening on' "$work/$name.out" 2>/dev/null && break; sleep 0.1; done

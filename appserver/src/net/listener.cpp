@@ -10,30 +10,39 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "log.hpp"
+#include "net/proxy_header.hpp"
 #include "net/tls_context.hpp"
 #include "ops/metrics.hpp"
 
 namespace durnak::server {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
 using asio::ip::tcp;
 
 namespace {
 // Busy answers in flight at most; beyond that a newcomer is simply closed.
 constexpr std::size_t kMaxRejecting = 64;
+// A proxy sends its header at once; a connection without one is not from the proxy we know.
+constexpr auto kProxyHeaderTimeout = std::chrono::seconds(10);
 }
 
 Listener::Listener(asio::io_context& io, SessionEnvironment env, std::size_t maxConnections,
-                   std::size_t maxPerAddress)
-    : io_(io), acceptor_(io), env_(env), maxConnections_(maxConnections), maxPerAddress_(maxPerAddress)
+                   std::size_t maxPerAddress, std::string_view trustedProxies)
+    : io_(io),
+      acceptor_(io),
+      env_(env),
+      maxConnections_(maxConnections),
+      maxPerAddress_(maxPerAddress),
+      trustedProxies_(trustedProxies)
 {
 }
 
-void Listener::reject(tcp::socket socket, const char* text)
+void Listener::reject(tcp::socket socket, const std::string& address, const char* text)
 {
     if (rejecting_ >= kMaxRejecting) return;  // the socket closes with its destruction
     ++rejecting_;
-    auto session = std::make_shared<Session>(stream(std::move(socket)), env_, [this](Session*) {
+    auto session = std::make_shared<Session>(stream(std::move(socket)), env_, address, [this](Session*) {
         --rejecting_;
         checkDrained();
     });
@@ -69,12 +78,13 @@ void Listener::stop(std::function<void()> onDrained)
     acceptor_.close(ignored);
     const std::vector<Session*> current(sessions_.begin(), sessions_.end());
     for (Session* session : current) session->requestStop();
+    for (auto* waiting : awaitingHeader_) waiting->cancel();
     checkDrained();
 }
 
 void Listener::checkDrained()
 {
-    if (stopping_ && sessions_.empty() && rejecting_ == 0 && onDrained_) std::exchange(onDrained_, nullptr)();
+    if (stopping_ && sessions_.empty() && rejecting_ == 0 && awaitingHeader_.empty() && onDrained_) std::exchange(onDrained_, nullptr)();
 }
 
 asio::awaitable<void> Listener::acceptLoop()
@@ -92,34 +102,50 @@ asio::awaitable<void> Listener::acceptLoop()
         }
         if (stopping_) break;
 
-        if (sessions_.size() >= maxConnections_) {
-            reject(std::move(socket), "Sunucu şu anda çok yoğun. Lütfen biraz sonra tekrar deneyin.");
+        const std::string address = peerAddress(socket);
+        if (sessions_.size() + awaitingHeader_.size() >= maxConnections_) {
+            reject(std::move(socket), address, "Sunucu şu anda çok yoğun. Lütfen biraz sonra tekrar deneyin.");
             continue;
         }
-        boost::system::error_code ignored;
-        const auto peer = socket.remote_endpoint(ignored);
-        std::string address = ignored ? std::string() : peer.address().to_string();
-        if (perAddress_[address] >= maxPerAddress_) {
-            reject(std::move(socket),
-                   "Bu adresten açık bağlantı sayısı sınırda. Lütfen biraz sonra tekrar deneyin.");
-            continue;
-        }
-
-        socket.set_option(tcp::no_delay(true), ignored);
-        ++perAddress_[address];
-        if (env_.metrics) env_.metrics->connectionOpened();
-        auto session = std::make_shared<Session>(stream(std::move(socket)), env_,
-                                                 [this, address = std::move(address)](Session* ended) {
-                                                     if (env_.metrics) env_.metrics->connectionClosed();
-                                                     sessions_.erase(ended);
-                                                     if (auto it = perAddress_.find(address);
-                                                         it != perAddress_.end() && --it->second == 0)
-                                                         perAddress_.erase(it);
-                                                     checkDrained();
-                                                 });
-        sessions_.insert(session.get());
-        session->start();
+        if (trustedProxies_.allows(address)) asio::co_spawn(io_, admitProxied(std::move(socket)), asio::detached);
+        else admit(std::move(socket), address);
     }
+}
+
+asio::awaitable<void> Listener::admitProxied(tcp::socket socket)
+{
+    beast::tcp_stream waiting(std::move(socket));
+    awaitingHeader_.insert(&waiting);
+    const auto client = co_await readProxyHeader(waiting, kProxyHeaderTimeout);
+    awaitingHeader_.erase(&waiting);
+    if (!client && !stopping_) logWarning("connection from proxy " + peerAddress(waiting.socket()) + " without a valid PROXY header; closed");
+    if (client && !stopping_) admit(waiting.release_socket(), *client);
+    checkDrained();
+}
+
+void Listener::admit(tcp::socket socket, std::string address)
+{
+    if (perAddress_[address] >= maxPerAddress_) {
+        if (perAddress_[address] == 0) perAddress_.erase(address);
+        reject(std::move(socket), address,
+               "Bu adresten açık bağlantı sayısı sınırda. Lütfen biraz sonra tekrar deneyin.");
+        return;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    ++perAddress_[address];
+    if (env_.metrics) env_.metrics->connectionOpened();
+    auto session = std::make_shared<Session>(stream(std::move(socket)), env_, address,
+                                             [this, address](Session* ended) {
+                                                 if (env_.metrics) env_.metrics->connectionClosed();
+                                                 sessions_.erase(ended);
+                                                 if (auto it = perAddress_.find(address);
+                                                     it != perAddress_.end() && --it->second == 0)
+                                                     perAddress_.erase(it);
+                                                 checkDrained();
+                                             });
+    sessions_.insert(session.get());
+    session->start();
 }
 
 } // namespace durnak::server

@@ -12,7 +12,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <boost/beast/core/tcp_stream.hpp>
+
 #include "net/session.hpp"
+#include "ops/address_filter.hpp"
 
 namespace durnak::server {
 
@@ -21,8 +24,11 @@ namespace durnak::server {
 // cannot exhaust descriptors or memory, and a few hosts cannot take every slot.
 class Listener {
 public:
+    // Connections from trustedProxies start with a PROXY header naming the client, whose
+    // address then counts instead of the proxy's.
     Listener(boost::asio::io_context& io, SessionEnvironment env, std::size_t maxConnections,
-             std::size_t maxPerAddress = std::numeric_limits<std::size_t>::max());
+             std::size_t maxPerAddress = std::numeric_limits<std::size_t>::max(),
+             std::string_view trustedProxies = {});
 
     // Binds and listens; returns the port (useful with port 0).
     std::uint16_t open(const std::string& address, std::uint16_t port);
@@ -35,19 +41,24 @@ public:
 private:
     boost::asio::awaitable<void> acceptLoop();
     void checkDrained();
+    // Counts the connection against its client address and starts its session.
+    void admit(boost::asio::ip::tcp::socket socket, std::string address);
+    boost::asio::awaitable<void> admitProxied(boost::asio::ip::tcp::socket socket);
     // Encrypted with the certificate current now, when the server has one.
     CallStream stream(boost::asio::ip::tcp::socket socket) const;
 
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     SessionEnvironment env_;
-    void reject(boost::asio::ip::tcp::socket socket, const char* text);
+    void reject(boost::asio::ip::tcp::socket socket, const std::string& address, const char* text);
 
     std::size_t maxConnections_;
     std::size_t maxPerAddress_;
     std::unordered_set<Session*> sessions_;
     std::unordered_map<std::string, std::size_t> perAddress_;  // open sessions by client address
     std::size_t rejecting_ = 0;
+    ops::AddressFilter trustedProxies_;
+    std::unordered_set<boost::beast::tcp_stream*> awaitingHeader_;  // proxies' connections before their header
     bool stopping_ = false;
     std::function<void()> onDrained_;
 };

@@ -13,6 +13,7 @@
 #include "dispatch/dispatcher.hpp"
 #include "durnak/protocol/error.hpp"
 #include "log.hpp"
+#include "net/proxy_header.hpp"
 
 namespace durnak::server {
 
@@ -65,7 +66,7 @@ std::string ackFrame()
 
 } // namespace
 
-Session::Session(CallStream stream, const SessionEnvironment& env, EndHandler onEnd)
+Session::Session(CallStream stream, const SessionEnvironment& env, std::string clientAddress, EndHandler onEnd)
     : stream_(std::move(stream)),
       env_(env),
       onEnd_(std::move(onEnd)),
@@ -75,8 +76,9 @@ Session::Session(CallStream stream, const SessionEnvironment& env, EndHandler on
 {
     boost::system::error_code ec;
     const auto peer = stream_.socket().remote_endpoint(ec);
-    info_.peer = ec ? std::string("?") : peer.address().to_string() + ":" + std::to_string(peer.port());
-    info_.address = ec ? std::string() : peer.address().to_string();
+    const std::string connection = ec ? std::string("?") : peer.address().to_string() + ":" + std::to_string(peer.port());
+    info_.peer = clientAddress == peerAddress(stream_.socket()) ? connection : clientAddress + " via " + connection;
+    info_.address = std::move(clientAddress);
 }
 
 Session::~Session() = default;

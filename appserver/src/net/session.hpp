@@ -46,7 +46,8 @@ class Session : public PushSink, public std::enable_shared_from_this<Session> {
 public:
     using EndHandler = std::function<void(Session*)>;
 
-    Session(CallStream stream, const SessionEnvironment& env, EndHandler onEnd);
+    // clientAddress: whom the connection serves (the proxy's header names it when there is one).
+    Session(CallStream stream, const SessionEnvironment& env, std::string clientAddress, EndHandler onEnd);
     ~Session() override;
 
     void start();

@@ -19,7 +19,8 @@ OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metric
         metricsPage_ =
             std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow));
     web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, config.maxConnectionsPerAddress,
-                                                                   metricsPage_.get(), tls, sessionless});
+                                                                   metricsPage_.get(), tls, sessionless,
+                                                                   config.trustedProxies});
     mail::SenderOptions mailOptions;
     mailOptions.smtp = {config.smtpUrl, config.smtpUser, config.smtpPassword, config.smtpStartTls};
     mailOptions.from = config.mailFrom;

@@ -20,6 +20,7 @@
 
 #include "api/erp_api.hpp"
 #include "log.hpp"
+#include "net/proxy_header.hpp"
 #include "net/tls_context.hpp"
 
 namespace durnak::server::web {
@@ -41,17 +42,6 @@ constexpr auto kWriteTimeout = std::chrono::minutes(10);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-std::string peerAddress(const tcp::socket& socket)
-{
-    boost::system::error_code ec;
-    auto endpoint = socket.remote_endpoint(ec);
-    if (ec) return {};
-    auto address = endpoint.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-    return address.to_string();
-}
 
 http::response<http::string_body> toBeast(WebResponse&& answer, unsigned version, bool keepAlive, bool head)
 {
@@ -92,7 +82,11 @@ asio::awaitable<void> refuse(Stream& stream, WebResponse answer)
 } // namespace
 
 WebServer::WebServer(Store& store, WebServerOptions options)
-    : site_(store, options.metrics, options.sessionless), options_(options), io_(static_cast<int>(options.threads)), acceptor_(io_)
+    : site_(store, options.metrics, options.sessionless),
+      options_(options),
+      trustedProxies_(options.trustedProxies),
+      io_(static_cast<int>(options.threads)),
+      acceptor_(io_)
 {
 }
 
@@ -261,7 +255,14 @@ asio::awaitable<void> WebServer::serve(tcp::socket socket)
         ~Count() { --n; }
     } count{connections_};
 
-    const std::string peer = peerAddress(socket);
+    std::string peer = peerAddress(socket);
+    if (trustedProxies_.allows(peer)) {
+        beast::tcp_stream proxied(std::move(socket));
+        auto client = co_await readProxyHeader(proxied, kHandshakeTimeout);
+        if (!client) co_return;  // not the proxy we know: nothing to answer
+        peer = std::move(*client);
+        socket = proxied.release_socket();
+    }
     // One address may hold only so many connections: a single caller cannot take the port
     // from everyone else. Closed at once, before a byte is read.
     {

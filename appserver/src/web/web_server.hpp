@@ -18,6 +18,7 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include "ops/address_filter.hpp"
 #include "web/site.hpp"
 
 namespace durnak::server {
@@ -39,6 +40,8 @@ struct WebServerOptions {
     TlsContext* tls = nullptr;       // HTTPS when set
     // Caps on the request form's writes, shared with the call port.
     auth::SessionlessWrites* sessionless = nullptr;
+    // Load balancers whose connections start with a PROXY header naming the client.
+    std::string trustedProxies;
 };
 
 // HTTP/1.1 (over TLS when given a context) front of the Site on threads of its own, with
@@ -69,6 +72,7 @@ private:
 
     Site site_;
     WebServerOptions options_;
+    ops::AddressFilter trustedProxies_;
     // Before io_: connections still pending when io_ goes away count themselves down.
     std::atomic<std::size_t> connections_{0};
     std::mutex perAddressLock_;
