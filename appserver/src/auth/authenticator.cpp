@@ -75,6 +75,15 @@ std::optional<Account> accountOf(soci::session& sql, const std::string& computer
     return std::nullopt;
 }
 
+// What keeps a session alive besides its own times: not ended, the workstation still bound
+// to the user, the account and its customer still active. Sign-in by token and every call
+// check the same.
+constexpr const char* kLiveSession =
+    " FROM auth_sessions s JOIN users u ON u.id = s.user_id"
+    " JOIN workstations w ON w.computer_id = s.computer_id AND w.user_id = s.user_id"
+    " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
+    " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c WHERE c.carino = u.carino AND c.active <> 0))";
+
 } // namespace
 
 const char* const kNoSession =
@@ -119,14 +128,10 @@ std::shared_ptr<Identity> Authenticator::resolve(soci::session& sql, const std::
     // rebinding the workstation or closing the account ends the session.
     std::shared_ptr<Identity> id;
     bool live = false, touch = false;
-    db::forEachRow(sql,
-                   "SELECT s.user_id, s.computer_id, s.expires_at, s.last_used_at, u.user_type, u.carino,"
-                   " u.rep_id, u.username FROM auth_sessions s JOIN users u ON u.id = s.user_id"
-                   " JOIN workstations w ON w.computer_id = s.computer_id AND w.user_id = s.user_id"
-                   " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
-                   " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c"
-                   "  WHERE c.carino = u.carino AND c.active <> 0))",
-                   {hash}, [&](const soci::row& row) {
+    static const std::string query = std::string("SELECT s.user_id, s.computer_id, s.expires_at, s.last_used_at,"
+                                                 " u.user_type, u.carino, u.rep_id, u.username") +
+                                     kLiveSession;
+    db::forEachRow(sql, query, {hash}, [&](const soci::row& row) {
                        using namespace db;
                        if (id) return;  // the token hash is unique: one row at most
                        const std::int64_t expires = integer(row, 2), lastUsed = integer(row, 3);
@@ -241,6 +246,17 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
         domain::sameUserName(info.user, username) && domain::verifyTypedPassword(info.password, storedHash);
     throttle_.record(sql, id, info.address, matches, now);
     return matches;
+}
+
+bool Authenticator::stillOpen(soci::session& sql, Identity& identity) const
+{
+    if (identity.ended) return false;
+    const long long now = this->now();
+    bool open = false;
+    static const std::string query = std::string("SELECT 1") + kLiveSession + " AND s.expires_at > :n";
+    db::forEachRow(sql, query, {identity.tokenHash, now}, [&](const soci::row&) { open = true; });
+    if (!open) identity.ended = true;
+    return open;
 }
 
 void Authenticator::endSession(soci::session& sql, Identity& identity) const
