@@ -569,6 +569,17 @@ TEST(SecuritySessions, FailedSignInsAreThrottled)
     EXPECT_FALSE(Connection(port, credentials(kRegionComputerId, "BOLGE", kDemoPassword)).signedIn());
     // A session that exists keeps working: the pause is on password checks only.
     EXPECT_TRUE(Connection(port, {{"token", rep.token()}, {"computerId", kRepComputerId}}).signedIn());
+
+    // Each refusal leaves one line naming the user, the computer and the reason.
+    const std::string log = server.process->errorOutput();
+    for (const std::string line : {
+             "sign-in of user 'DEMO' on computer ID 'TEST-DISK-0001' from 127.0.0.1",
+             "refused: wrong password",
+             "refused: paused for 30 s after repeated failures",
+             "sign-in of user 'x' on computer ID 'BILINMEYEN-0' from 127.0.0.1",
+             "refused: the computer ID is bound to no user",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 } // namespace

@@ -171,21 +171,33 @@ std::string Authenticator::onHello(ConnectionInfo& info)
             info.credentials = HelloCredentials::Unchecked;
             return {};
         }
+        // One line per refused sign-in, naming who tried and why, for the dealer who is asked
+        // "why can't I get in?". The typed name is cut short: it is the caller's text.
+        const auto refused = [&](const std::string& reason) {
+            logInfo("sign-in of user '" + info.user.substr(0, 64) + "' on computer ID '" +
+                    info.computerId.substr(0, 128) + "' from " + info.peer + " refused: " + reason);
+        };
         if (const auto wait = throttle_.wait(sql, info.computerId, info.address, now); wait > 0) {
             info.credentials = HelloCredentials::Throttled;
             info.throttleSeconds = wait;
+            refused("paused for " + std::to_string(wait) + " s after repeated failures");
             return {};
         }
         const auto account = info.computerId.empty() ? std::nullopt : accountOf(sql, info.computerId);
-        const bool matches = account && domain::sameUserName(account->username, info.user) &&
-                             domain::verifyTypedPassword(info.password, account->hash);
+        const bool nameFits = account && domain::sameUserName(account->username, info.user);
+        const bool matches = nameFits && domain::verifyTypedPassword(info.password, account->hash);
         throttle_.record(sql, info.computerId, info.address, matches, now);
         info.credentials = matches ? HelloCredentials::Matched : HelloCredentials::Mismatched;
         if (!matches) {
-            logInfo("sign-in failed for computer ID '" + info.computerId + "' from " + info.peer);
+            refused(!account    ? "the computer ID is bound to no user (durnak-admin bind-workstation)"
+                    : !nameFits ? "this computer belongs to user '" + account->username + "'"
+                                : "wrong password");
             return {};
         }
-        if (!account->active) return {};  // the client tells the user; an inactive account gets no session
+        if (!account->active) {
+            refused("the account or its customer is disabled");
+            return {};  // the client tells the user; an inactive account gets no session
+        }
 
         std::string token = newToken();
         auto id = std::make_shared<Identity>();
