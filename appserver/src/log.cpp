@@ -65,4 +65,18 @@ void logLine(std::string_view level, std::string_view text)
     std::fflush(stderr);
 }
 
+std::string localTimeText(std::chrono::system_clock::time_point at)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
+    const long away = offset < 0 ? -offset : offset;
+    char text[128];  // room for any value the compiler can imagine
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                  away / 60, away % 60);
+    return text;
+}
+
 } // namespace durnak::server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <string>
 #include <string_view>
 
 namespace durnak::server {
@@ -12,5 +14,9 @@ void logLine(std::string_view level, std::string_view text);
 inline void logInfo(std::string_view text) { logLine("info", text); }
 inline void logWarning(std::string_view text) { logLine("warn", text); }
 inline void logError(std::string_view text) { logLine("error", text); }
+
+// A moment as the dealer reads it: local time, ISO 8601 with the offset
+// ("2026-12-13T12:45:00+03:00").
+std::string localTimeText(std::chrono::system_clock::time_point at);
 
 } // namespace durnak::server

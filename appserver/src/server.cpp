@@ -9,6 +9,7 @@
 
 #include "log.hpp"
 #include "methods/methods.hpp"
+#include "ops/backup.hpp"
 #include "ops/backup_schedule.hpp"
 #include "ops/metrics.hpp"
 #include "store/migrations.hpp"
@@ -52,6 +53,11 @@ Server::Server(ServerConfig config)
     } else {
         logWarning("serving WITHOUT encryption (allow_plain): use this on a closed network only");
     }
+    // A server's own backups need a folder it can write: found now, not at the first backup.
+    if (config_.backupEvery.count() > 0 && !isPostgresUrl(config_.databasePath))
+        ops::checkBackupFolder(config_.backupDir);
+    // Marks the database as in use, so that a restore onto it is refused while this runs.
+    if (!isPostgresUrl(config_.databasePath)) mark_ = std::make_unique<ops::ServerMark>(config_.databasePath);
     // One database connection per worker: a call never waits for a free one.
     store_ = std::make_unique<Store>(StoreOptions{config_.databasePath, workerCount(config_)});
     logInfo("database " + displayName(config_.databasePath) + ": " + store_->engineStatus());
@@ -77,6 +83,9 @@ Server::Server(ServerConfig config)
                                                              config_.backupEvery, config_.backupKeep);
         else
             logWarning("backup_every_hours is for SQLite databases; back PostgreSQL up with pg_dump");
+    } else if (store_->dialect() == Dialect::Sqlite) {
+        logWarning("no backups of " + displayName(config_.databasePath) +
+                   ": set backup_every_hours and backup_dir (README, Backups)");
     }
 }
 

@@ -23,6 +23,7 @@ class OuterEdge;
 }
 namespace ops {
 class BackupSchedule;
+class ServerMark;
 class Metrics;
 }
 
@@ -46,7 +47,8 @@ private:
     void reloadCertificate();
 
     ServerConfig config_;
-    std::unique_ptr<TlsContext> tls_;  // null: unencrypted (allowed by the dealer)
+    std::unique_ptr<TlsContext> tls_;
+    std::unique_ptr<ops::ServerMark> mark_;  // SQLite: the database is in use  // null: unencrypted (allowed by the dealer)
     std::unique_ptr<Store> store_;
     std::unique_ptr<auth::Authenticator> auth_;
     PushHub hub_;

@@ -32,13 +32,13 @@ struct Folder {
     std::string db(const std::string& name = "durnak.db") const { return (path / name).string(); }
 };
 
-// Every command the tool had before its commands moved into families.
+// Every command of the tool.
 const std::vector<std::string> kCommands = {
     "init", "seed", "users", "add-user", "set-password", "bind-workstation", "unbind-workstation",
     "this-machine-id", "customers", "add-customer", "set-discounts", "set-credit", "add-rep", "set-marquee",
     "set-banner", "clear-banner", "add-screen", "import-csv", "backup", "restore", "status", "tls-cert",
     "requests", "approve-request", "reject-request", "publish-setup", "signing-key", "mail-queue",
-    "mail-retry", "notify", "api-key", "shipping", "export", "import", "help"};
+    "mail-retry", "notify", "api-key", "shipping", "export", "import", "help", "user"};
 
 TEST(AdminCommands, HelpListsEveryCommandAndShowsOneOnRequest)
 {

@@ -761,6 +761,10 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
     ASSERT_EQ(first.status, 200) << first.body;
     EXPECT_EQ(count(first, "inserted"), 2u) << first.body;
     EXPECT_EQ(count(first, "refused"), 0u) << first.body;
+    // The dealer's log has one line for it.
+    const std::string log = server.process->errorOutput();
+    EXPECT_NE(log.find("import of stock through API key "), std::string::npos) << log;
+    EXPECT_NE(log.find(": lines 2, stored 2, refused 0, "), std::string::npos) << log;
     EXPECT_EQ(queryInt(server.db, "SELECT CAST(list_price * 100 AS INTEGER) FROM stock WHERE code = 'ERP-100'"), 123450);
     EXPECT_EQ(stockOf(server.db, "ERP-100", "is_campaign"), 1);
     EXPECT_EQ(stockOf(server.db, "ERP-101", "durum"), 0);

@@ -234,5 +234,88 @@ TEST(Backup, ServerBacksUpAtStartWhenTheNewestBackupIsOverdue)
         << server.errorOutput();
 }
 
+// A restore onto the database of a running server would be overwritten by the server's open
+// connections, and whatever was written after the backup would be gone without a word.
+TEST(Backup, RestoreWaitsForTheServerToStopAndKeepsWhatItReplaces)
+{
+    TempFolder folder;
+    const std::string db = seededDatabaseCopy();
+    const fs::path backup = folder.path / "yedek.db";
+    runAdmin(db, "backup '" + backup.string() + "'");
+    const std::string afterBackup = "SELECT COUNT(*) FROM delivery_modes WHERE name = 'yedekten sonra'";
+    executeSql(db, "INSERT INTO delivery_modes (id, name) VALUES (99, 'yedekten sonra')");
+
+    auto server = std::make_unique<ServerProcess>(withDatabase(db));
+    const AdminOutcome refused = runAdminLine("--db '" + db + "' restore '" + backup.string() + "'");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("sunucu bu veritabanıyla çalışıyor"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Önce sunucuyu durdurun"), std::string::npos) << refused.err;
+    expectServerAnswers(server->port());
+    EXPECT_EQ(queryInt(db, afterBackup), 1);
+
+    server.reset();
+    const std::string restored = runAdmin(db, "restore '" + backup.string() + "'");
+    EXPECT_EQ(queryInt(db, afterBackup), 0);
+    const std::string keptLine = "yerine konan veritabanının kopyası: ";
+    const auto at = restored.find(keptLine);
+    ASSERT_NE(at, std::string::npos) << restored;
+    const std::string kept = restored.substr(at + keptLine.size(), restored.find('\n', at) - at - keptLine.size());
+    EXPECT_EQ(fs::path(kept).parent_path(), fs::path(db).parent_path());
+    EXPECT_EQ(server::ops::restoreRefusal(kept), "");
+    EXPECT_EQ(queryInt(kept, afterBackup), 1);
+
+    // The server starts again on the restored database.
+    ServerProcess again(withDatabase(db));
+    expectServerAnswers(again.port());
+}
+
+// A new installation has its first backup at its first start, and a folder that cannot take
+// backups stops the start instead of failing a day later.
+TEST(Backup, FirstStartTakesTheFirstBackupAndSaysWhereTheyGo)
+{
+    TempFolder folder;
+    const std::string db = seededDatabaseCopy();
+    const fs::path backups = folder.path / "yeni" / "yedekler";
+    const std::vector<std::string> every = {"--backup-dir", backups.string(), "--backup-every", "24"};
+    std::vector<std::string> args = {"--db", db};
+    args.insert(args.end(), every.begin(), every.end());
+    {
+        ServerProcess server(withArgs(args));
+        bool made = false;
+        for (int waited = 0; !made && waited < 3000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(backups, ignored))
+                made = made || entry.path().filename().string().rfind("durnak-", 0) == 0;
+        }
+        EXPECT_TRUE(made) << server.errorOutput();
+        EXPECT_NE(server.errorOutput().find("backups every 24 h into " + backups.string() + ", keeping the newest 7;"
+                                            " no backup there yet, taking the first now"),
+                  std::string::npos)
+            << server.errorOutput();
+    }
+    {
+        ServerProcess server(withArgs(args));
+        const std::string log = server.errorOutput();
+        const auto at = log.find("last backup 20");
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.find("(0 h 0 min ago)", at), std::string::npos) << log;
+    }
+
+    const fs::path notAFolder = folder.path / "dosya";
+    std::ofstream(notAFolder) << "x";
+    for (const fs::path& unusable : {notAFolder, notAFolder / "yedekler"}) {
+        SCOPED_TRACE(unusable.string());
+        try {
+            ServerProcess server(withArgs({"--db", db, "--backup-dir", unusable.string(), "--backup-every", "24"}));
+            ADD_FAILURE() << "started with backups into " << unusable;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("backup_dir " + unusable.string() + " cannot be made"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace durnak::testing

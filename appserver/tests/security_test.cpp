@@ -445,6 +445,58 @@ TEST(SecuritySessions, AnEndedSessionsTokenIsRefused)
     EXPECT_FALSE(Connection(port, {{"token", rep.token()}}).signedIn());
 }
 
+TEST(SecuritySessions, AnAccountSwitchedOffIsOutAtOnceEvenOnAnOpenConnection)
+{
+    DemoServer server;
+    const auto port = server.port();
+    const auto q = [&](const std::string& sql) { return queryInt(server.db, sql); };
+    const auto sessionError = [](Connection& c, std::int32_t carino) {
+        return errorOf([&] { c.call("SepetVer2", {Value(carino)}); });
+    };
+
+    // A connection signed in before, kept open as the client keeps its connections.
+    Connection open(port, credentials(kLimitedComputerId, "KISITLI", kDemoPassword));
+    ASSERT_TRUE(open.signedIn());
+    ASSERT_EQ(sessionError(open, 1002), "");
+    const std::string disabled = runAdmin(server.db, "user disable --username kisitli");
+    EXPECT_NE(disabled.find("devre dışı: KISITLI"), std::string::npos) << disabled;
+    EXPECT_NE(disabled.find("kapatılan oturum: 1"), std::string::npos) << disabled;
+    EXPECT_NE(sessionError(open, 1002).find("Oturum"), std::string::npos);
+    EXPECT_FALSE(Connection(port, {{"token", open.token()}, {"computerId", kLimitedComputerId}}).signedIn());
+    EXPECT_FALSE(Connection(port, credentials(kLimitedComputerId, "KISITLI", kDemoPassword)).signedIn());
+
+    runAdmin(server.db, "user enable --username kisitli");
+    Connection again(port, credentials(kLimitedComputerId, "KISITLI", kDemoPassword));
+    ASSERT_TRUE(again.signedIn());
+    EXPECT_EQ(sessionError(again, 1002), "");
+
+    // Removing: an account without orders goes with its computers; one that entered orders
+    // stays, switched off, so its orders still name who entered them.
+    const std::string removed = runAdmin(server.db, "user remove --username kisitli");
+    EXPECT_NE(removed.find("kullanıcı silindi: KISITLI"), std::string::npos) << removed;
+    EXPECT_NE(sessionError(again, 1002).find("Oturum"), std::string::npos);
+    EXPECT_EQ(q("SELECT COUNT(*) FROM users WHERE id = 4"), 0);
+    EXPECT_EQ(q(std::string("SELECT COUNT(*) FROM workstations WHERE computer_id = '") + kLimitedComputerId + "'"), 0);
+
+    Connection demo(port, credentials(kDemoComputerId, "DEMO", kDemoPassword));
+    ASSERT_TRUE(demo.signedIn());
+    const long long orders = q("SELECT COUNT(*) FROM orders WHERE entered_by = 3");
+    ASSERT_GT(orders, 0);
+    const std::string kept = runAdmin(server.db, "user remove --username demo");
+    EXPECT_NE(kept.find("siparişleri var, silinmedi"), std::string::npos) << kept;
+    EXPECT_EQ(q("SELECT active FROM users WHERE id = 3"), 0);
+    EXPECT_EQ(q("SELECT COUNT(*) FROM orders WHERE entered_by = 3"), orders);
+    EXPECT_NE(sessionError(demo, kDemoCustomer).find("Oturum"), std::string::npos);
+
+    // A name that is no account, and a word that is no action, are refused.
+    for (const char* line : {"user disable --username YOK", "user erase --username TEMSILCI"}) {
+        const AdminOutcome outcome = runAdminLine("--db " + server.db + " " + line);
+        EXPECT_NE(outcome.exitCode, 0) << line;
+        EXPECT_NE(outcome.err.find("durnak-admin: "), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(q("SELECT active FROM users WHERE id = 1"), 1);
+}
+
 TEST(SecuritySessions, AccountsOpenWithWhatTheSignInWindowTypes)
 {
     DemoServer server;
@@ -525,6 +577,17 @@ TEST(SecuritySessions, FailedSignInsAreThrottled)
     EXPECT_FALSE(Connection(port, credentials(kRegionComputerId, "BOLGE", kDemoPassword)).signedIn());
     // A session that exists keeps working: the pause is on password checks only.
     EXPECT_TRUE(Connection(port, {{"token", rep.token()}, {"computerId", kRepComputerId}}).signedIn());
+
+    // Each refusal leaves one line naming the user, the computer and the reason.
+    const std::string log = server.process->errorOutput();
+    for (const std::string line : {
+             "sign-in of user 'DEMO' on computer ID 'TEST-DISK-0001' from 127.0.0.1",
+             "refused: wrong password",
+             "refused: paused for 30 s after repeated failures",
+             "sign-in of user 'x' on computer ID 'BILINMEYEN-0' from 127.0.0.1",
+             "refused: the computer ID is bound to no user",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // A database error carries its SQL and the schema's names: the client hears a general text

@@ -15,6 +15,7 @@
 #include "domain/passwords.hpp"
 #include "durnak/workstation/computer_id.hpp"
 #include "store/accounts.hpp"
+#include "store/rows.hpp"
 
 namespace durnak::admin {
 
@@ -81,6 +82,46 @@ int setPassword(const Invocation& call)
     return 0;
 }
 
+// user disable|enable|remove: the account's sessions end at once, calls of connections
+// already open included.
+int user(const Invocation& call)
+{
+    const auto& words = call.args.positional;
+    const std::string action = words.empty() ? std::string() : words[0];
+    if (action != "disable" && action != "enable" && action != "remove")
+        throw std::runtime_error("kullanım: user disable|enable|remove --username U");
+    const std::string name = call.args.has("username") ? call.args.need("username")
+                             : words.size() > 1        ? words[1]
+                                                       : call.args.need("username");
+    soci::session& sql = call.sql();
+    server::db::WriteTransaction tx(sql);
+    const std::int64_t id = userNamed(sql, name);
+    const long long key = id;
+    std::string username;
+    sql << "SELECT username FROM users WHERE id = :i", soci::into(username), soci::use(key);
+    if (action == "enable") {
+        server::store::setUserActive(sql, id, true);
+        tx.commit();
+        std::cout << "kullanıcı etkin: " << username << " (giriş yapabilir)\n";
+        return 0;
+    }
+    const int ended = server::auth::Authenticator::endUserSessions(sql, static_cast<std::int32_t>(id));
+    if (action == "disable") {
+        server::store::setUserActive(sql, id, false);
+        tx.commit();
+        std::cout << "kullanıcı devre dışı: " << username << " (giriş yapamaz); kapatılan oturum: " << ended << "\n";
+        return 0;
+    }
+    const bool removed = server::store::removeUser(sql, id);
+    tx.commit();
+    if (removed)
+        std::cout << "kullanıcı silindi: " << username << "; kapatılan oturum: " << ended << "\n";
+    else
+        std::cout << "kullanıcının siparişleri var, silinmedi: " << username
+                  << " devre dışı bırakıldı (giriş yapamaz); kapatılan oturum: " << ended << "\n";
+    return 0;
+}
+
 int bindWorkstation(const Invocation& call)
 {
     const std::int64_t id = userNamed(call.sql(), call.args.need("user"));
@@ -144,6 +185,11 @@ Commands accountCommands()
          .usage = "  set-password --username U --password P  şifreyi değiştirir, kullanıcının açık oturumlarını "
                   "kapatır\n",
          .run = setPassword},
+        {.name = "user",
+         .usage = "  user disable|enable|remove --username U\n"
+                  "                                        girişi kapatır/açar ya da kullanıcıyı siler (siparişi olan\n"
+                  "                                        silinmez, devre dışı kalır); açık oturumları hemen kapanır\n",
+         .run = user},
         {.name = "bind-workstation",
          .usage = "  bind-workstation --user U (--computer-id ID | --this-machine)\n",
          .run = bindWorkstation,

@@ -1,5 +1,6 @@
 // The database as a whole: its schema, demo data, backups.
 
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 
@@ -56,7 +57,8 @@ int backup(const Invocation& call)
 int restore(const Invocation& call)
 {
     const std::string& file = backupFile(call);
-    server::ops::restoreDatabase(file, call.dbPath);
+    const auto kept = server::ops::restoreDatabase(file, call.dbPath, std::chrono::system_clock::now());
+    if (kept) std::cout << "yerine konan veritabanının kopyası: " << kept->string() << "\n";
     std::cout << "geri yüklendi: " << file << " -> " << call.dbPath << "\n";
     return 0;
 }
@@ -80,7 +82,8 @@ Commands databaseCommands()
          .run = backup},
         {.name = "restore",
          .needs = Needs::DatabasePath,
-         .usage = "  restore DOSYA                         denetlenen bir yedeği geri yükler (önce sunucuyu durdurun)\n",
+         .usage = "  restore DOSYA                         denetlenen bir yedeği geri yükler (sunucu durmuşken; eskisinin\n"
+                  "                                        kopyası yanında saklanır)\n",
          .run = restore},
     };
 }

@@ -1,5 +1,6 @@
 #include "api/import_upload.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "api/idempotency.hpp"
 #include "domain/dates.hpp"
 #include "domain/stock_notices.hpp"
+#include "log.hpp"
 #include "store/dialect.hpp"
 #include "web/site.hpp"
 
@@ -418,6 +420,15 @@ web::WebResponse ImportUpload::finish()
     }
     *sql_ << "COMMIT";
     transactionOpen_ = false;
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%lld,%03lld s", static_cast<long long>(millis / 1000),
+                  static_cast<long long>(millis % 1000));
+    logInfo("import of " + std::string(erp::recordKindName(kind_)) + " through API key " + std::to_string(keyId_) +
+            ": lines " + std::to_string(lines_) + ", stored " + std::to_string(inserted_ + updated_ + passive_) +
+            ", refused " + std::to_string(refused_) + (status == 422 ? " (nothing kept: atomic)" : "") + ", " +
+            seconds);
     return reply;
 }
 

@@ -14,6 +14,7 @@
 //     lines are refused with price_jump.
 // Line numbers in answers count from 1: the physical line of NDJSON, the element of an array.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<soci::session> sql_;
     erp::RecordKind kind_;
     long long keyId_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();  // for the log line
     std::string idempotencyKey_, route_;
     bool ndjson_, atomic_;
     ImportLimits limits_;

@@ -185,7 +185,8 @@ void Authenticator::authorize(CallContext& call, const MethodRegistry::Method& m
 
     Identity* id = call.identity();
     if (!id && call.connection().credentials == HelloCredentials::Unavailable) throw DatabaseUnavailable();
-    if (!id || id->ended) throw AccessDenied(kNoSession);
+    // Checked on every call: a connection kept open must not outlive an account switched off.
+    if (!id || !stillOpen(call.db(), *id)) throw AccessDenied(kNoSession);
     if (!rule) return;
     if (rule->repsOnly && !id->representative())
         throw AccessDenied("Bu işlem için yetkiniz yok: yalnızca satış temsilcileri kullanabilir.");

@@ -77,6 +77,15 @@ std::optional<Account> accountOf(soci::session& sql, const std::string& computer
     return std::nullopt;
 }
 
+// What keeps a session alive besides its own times: not ended, the workstation still bound
+// to the user, the account and its customer still active. Sign-in by token and every call
+// check the same.
+constexpr const char* kLiveSession =
+    " FROM auth_sessions s JOIN users u ON u.id = s.user_id"
+    " JOIN workstations w ON w.computer_id = s.computer_id AND w.user_id = s.user_id"
+    " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
+    " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c WHERE c.carino = u.carino AND c.active <> 0))";
+
 } // namespace
 
 const char* const kNoSession =
@@ -121,14 +130,10 @@ std::shared_ptr<Identity> Authenticator::resolve(soci::session& sql, const std::
     // rebinding the workstation or closing the account ends the session.
     std::shared_ptr<Identity> id;
     bool live = false, touch = false;
-    db::forEachRow(sql,
-                   "SELECT s.user_id, s.computer_id, s.expires_at, s.last_used_at, u.user_type, u.carino,"
-                   " u.rep_id, u.username FROM auth_sessions s JOIN users u ON u.id = s.user_id"
-                   " JOIN workstations w ON w.computer_id = s.computer_id AND w.user_id = s.user_id"
-                   " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
-                   " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c"
-                   "  WHERE c.carino = u.carino AND c.active <> 0))",
-                   {hash}, [&](const soci::row& row) {
+    static const std::string query = std::string("SELECT s.user_id, s.computer_id, s.expires_at, s.last_used_at,"
+                                                 " u.user_type, u.carino, u.rep_id, u.username") +
+                                     kLiveSession;
+    db::forEachRow(sql, query, {hash}, [&](const soci::row& row) {
                        using namespace db;
                        if (id) return;  // the token hash is unique: one row at most
                        const std::int64_t expires = integer(row, 2), lastUsed = integer(row, 3);
@@ -168,21 +173,33 @@ std::string Authenticator::onHello(ConnectionInfo& info)
             info.credentials = HelloCredentials::Unchecked;
             return {};
         }
+        // One line per refused sign-in, naming who tried and why, for the dealer who is asked
+        // "why can't I get in?". The typed name is cut short: it is the caller's text.
+        const auto refused = [&](const std::string& reason) {
+            logInfo("sign-in of user '" + info.user.substr(0, 64) + "' on computer ID '" +
+                    info.computerId.substr(0, 128) + "' from " + info.peer + " refused: " + reason);
+        };
         if (const auto wait = throttle_.wait(sql, info.computerId, info.address, now); wait > 0) {
             info.credentials = HelloCredentials::Throttled;
             info.throttleSeconds = wait;
+            refused("paused for " + std::to_string(wait) + " s after repeated failures");
             return {};
         }
         const auto account = info.computerId.empty() ? std::nullopt : accountOf(sql, info.computerId);
-        const bool matches = account && domain::sameUserName(account->username, info.user) &&
-                             domain::verifyTypedPassword(info.password, account->hash);
+        const bool nameFits = account && domain::sameUserName(account->username, info.user);
+        const bool matches = nameFits && domain::verifyTypedPassword(info.password, account->hash);
         throttle_.record(sql, info.computerId, info.address, matches, now);
         info.credentials = matches ? HelloCredentials::Matched : HelloCredentials::Mismatched;
         if (!matches) {
-            logInfo("sign-in failed for computer ID '" + info.computerId + "' from " + info.peer);
+            refused(!account    ? "the computer ID is bound to no user (durnak-admin bind-workstation)"
+                    : !nameFits ? "this computer belongs to user '" + account->username + "'"
+                                : "wrong password");
             return {};
         }
-        if (!account->active) return {};  // the client tells the user; an inactive account gets no session
+        if (!account->active) {
+            refused("the account or its customer is disabled");
+            return {};  // the client tells the user; an inactive account gets no session
+        }
 
         std::string token = newToken();
         auto id = std::make_shared<Identity>();
@@ -252,6 +269,17 @@ void Authenticator::takeSessionlessWrite(const ConnectionInfo& info, const std::
             logWarning("mail or request without a session refused for " + info.peer + ": a cap is reached");
         throw Refusal(kSessionlessRefusal);
     }
+}
+
+bool Authenticator::stillOpen(soci::session& sql, Identity& identity) const
+{
+    if (identity.ended) return false;
+    const long long now = this->now();
+    bool open = false;
+    static const std::string query = std::string("SELECT 1") + kLiveSession + " AND s.expires_at > :n";
+    db::forEachRow(sql, query, {identity.tokenHash, now}, [&](const soci::row&) { open = true; });
+    if (!open) identity.ended = true;
+    return open;
 }
 
 void Authenticator::endSession(soci::session& sql, Identity& identity) const

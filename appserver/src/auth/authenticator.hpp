@@ -6,8 +6,9 @@
 // a session token. Credentials that fit the account bound to that computer ID (argon2id
 // hash) open a session: the welcome answers a fresh random token, which later connections
 // present instead. Only the token's hash is stored. A session ends by sign-out
-// (CikisGonder), by a password reset, when the workstation is bound to someone else, after
-// 12 hours without use, and at the latest 7 days after sign-in; an ended token is refused.
+// (CikisGonder), by a password reset, when the workstation is bound to someone else or the
+// account is switched off, after 12 hours without use, and at the latest 7 days after
+// sign-in; an ended token is refused, and so is the next call of a connection opened with it.
 //
 // Every call then passes authorize(): methods needed before sign-in are open, all others
 // need a session, and every customer number, session record, basket line, order, order
@@ -96,6 +97,10 @@ public:
     // caller's own user number where a call names who entered something.
     void authorize(CallContext& call, const MethodRegistry::Method& method,
                    std::vector<protocol::Value>& params) const;
+
+    // Whether the session still stands: ended elsewhere (sign-out, password reset, account
+    // switched off, workstation bound to another user) it is marked ended here too.
+    bool stillOpen(soci::session& sql, Identity& identity) const;
 
     // Ends the session of this connection: its token is refused from now on.
     void endSession(soci::session& sql, Identity& identity) const;

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "dispatch/method_registry.hpp"
+#include "domain/amount_text.hpp"
 #include "domain/dates.hpp"
 #include "methods/basket_lines.hpp"
 #include "methods/credit.hpp"
 #include "methods/domain_support.hpp"
 #include "methods/methods.hpp"
+#include "log.hpp"
 #include "store/dialect.hpp"
 
 namespace durnak::server {
@@ -178,6 +180,16 @@ DocumentTotals totalsOf(const std::vector<TickedLine>& lines)
 // Builds the order from the ticked lines and removes them from the basket in one
 // transaction: either the whole order is stored and the lines are gone, or nothing changed.
 // A repeated call after a lost answer finds no ticked line and stores nothing twice.
+// "615,60": an amount of money as the dealer reads it, with its two decimals.
+std::string moneyText(double value)
+{
+    std::string text = domain::turkishNumber(std::round(value * 100) / 100);
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) return text + ",00";
+    text.append(2 - std::min<std::size_t>(2, text.size() - comma - 1), '0');
+    return text;
+}
+
 bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, std::int32_t cargoKind,
                const std::string& note, std::int32_t enteredBy, std::int32_t cargoFirm, const std::string& retryKey)
 {
@@ -243,6 +255,9 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
                     {l.qty, l.stokno});
     totals.store(sql, "orders", orderId);
     tx.commit();
+    logInfo("order " + std::to_string(orderId) + " of customer " + std::to_string(carino) + ": lines " +
+            std::to_string(lines.size()) + ", total " + moneyText(totals.total()) + " TL" +
+            (user ? ", entered by user " + std::to_string(*user) : ""));
     return true;
 }
 

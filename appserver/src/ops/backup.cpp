@@ -1,9 +1,15 @@
 #include "ops/backup.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -89,7 +95,106 @@ std::vector<fs::path> scheduledBackups(const fs::path& folder)
     return backups;
 }
 
+// "durnak-20261213-094500.db" and the like, in UTC so the names sort by time.
+std::string stampedName(const std::string& prefix, std::chrono::system_clock::time_point now)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return prefix + stamp + ".db";
+}
+
+fs::path markPath(const std::string& database)
+{
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(database, error);  // one mark whatever path names it
+    return (error ? fs::path(database) : real).string() + "-server.lock";
+}
+
+int openMark(const std::string& database)
+{
+    return ::open(markPath(database).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+// Holds the restore's exclusive lock on the mark until it ends.
+class RestoreLock {
+public:
+    explicit RestoreLock(const std::string& database) : fd_(openMark(database))
+    {
+        if (fd_ < 0) return;  // a folder without write access: no server can run there either
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            throw std::runtime_error("geri yükleme yapılmadı: sunucu bu veritabanıyla çalışıyor (" + database +
+                                     "). Önce sunucuyu durdurun (systemctl stop durnak-server), geri yükleyin, "
+                                     "sonra yeniden başlatın.");
+        }
+    }
+    ~RestoreLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RestoreLock(const RestoreLock&) = delete;
+    RestoreLock& operator=(const RestoreLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A copy of the database a restore is about to replace, beside it; nullopt when there is
+// nothing to keep. A file SQLite cannot read is copied as it is.
+std::optional<fs::path> keepReplaced(const std::string& target, std::chrono::system_clock::time_point now)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(target, error) || fs::file_size(target, error) == 0) return std::nullopt;
+    const fs::path path(target);
+    const fs::path copy = path.parent_path() / stampedName(path.stem().string() + "-geri-yukleme-oncesi-", now);
+    try {
+        backupDatabase(target, copy);
+    } catch (const std::exception&) {
+        if (!fs::copy_file(target, copy, fs::copy_options::overwrite_existing, error))
+            throw std::runtime_error("geri yükleme yapılmadı: değiştirilecek veritabanının kopyası alınamadı (" +
+                                     copy.string() + ": " + error.message() + ")");
+    }
+    return copy;
+}
+
 } // namespace
+
+ServerMark::ServerMark(const std::string& database) : fd_(openMark(database))
+{
+    if (fd_ < 0) return;  // the database's folder refuses files: SQLite says so soon enough
+    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        throw std::runtime_error("a restore of " + database + " is running; start the server when it is done");
+    }
+}
+
+ServerMark::~ServerMark()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void checkBackupFolder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw std::runtime_error("backup_dir " + folder.string() + " cannot be made: " + error.message());
+    const fs::path probe = folder / ".durnak-yazma-denemesi";
+    {
+        std::ofstream out(probe, std::ios::trunc);
+        out << "x";
+        out.flush();
+        if (!out) {
+            const std::string reason = std::strerror(errno);
+            fs::remove(probe, error);
+            throw std::runtime_error("backup_dir " + folder.string() + " cannot be written: " + reason);
+        }
+    }
+    fs::remove(probe, error);
+}
 
 void backupDatabase(const std::string& source, const fs::path& target)
 {
@@ -134,27 +239,26 @@ std::string restoreRefusal(const fs::path& backup)
     return {};
 }
 
-void restoreDatabase(const fs::path& backup, const std::string& target)
+std::optional<fs::path> restoreDatabase(const fs::path& backup, const std::string& target,
+                                        std::chrono::system_clock::time_point now)
 {
     if (const std::string refusal = restoreRefusal(backup); !refusal.empty())
         throw std::runtime_error("geri yükleme yapılmadı: " + refusal);
+    RestoreLock lock(target);
+    const auto kept = keepReplaced(target, now);
     Database from = open(backup.string(), SQLITE_OPEN_READONLY);
     Database to = open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     copyPages(from.get(), to.get(), "geri yükleme yapılamadı");
     // The server runs its database in WAL mode; the copy came in rollback mode.
     sqlite3_exec(to.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    return kept;
 }
 
 fs::path takeScheduledBackup(const std::string& database, const fs::path& folder, std::size_t keep,
                              std::chrono::system_clock::time_point now)
 {
     fs::create_directories(folder);
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char name[64];
-    std::strftime(name, sizeof name, "durnak-%Y%m%d-%H%M%S.db", &utc);
-    const fs::path target = folder / name;
+    const fs::path target = folder / stampedName("durnak-", now);
     backupDatabase(database, target);
 
     // The names sort by time; the oldest beyond `keep` go.

@@ -22,7 +22,8 @@ void BackupSchedule::start()
 {
     if (thread_.joinable()) return;
     stopping_ = false;
-    thread_ = std::thread([this] { run(); });
+    const auto wait = firstWait();  // its line in the start log, before the server listens
+    thread_ = std::thread([this, wait] { run(wait); });
 }
 
 void BackupSchedule::stop()
@@ -35,16 +36,29 @@ void BackupSchedule::stop()
     if (thread_.joinable()) thread_.join();
 }
 
-void BackupSchedule::run()
+std::chrono::seconds BackupSchedule::firstWait() const
 {
-    // The first backup is due one interval after the newest one already there, not after
-    // this start: a server restarted more often than the interval still backs up.
-    auto wait = std::chrono::duration_cast<std::chrono::seconds>(interval_);
-    if (const auto newest = newestScheduledBackup(folder_)) {
-        const auto age = std::chrono::duration_cast<std::chrono::seconds>(
-            std::filesystem::file_time_type::clock::now() - *newest);
-        wait = age >= wait ? std::chrono::seconds(0) : wait - std::max(age, std::chrono::seconds(0));
+    const std::string every = "backups every " + std::to_string(interval_.count() / 3600) + " h into " +
+                              folder_.string() + ", keeping the newest " + std::to_string(keep_) + "; ";
+    // None there yet (a new installation, a new folder): the first is taken now, not a day
+    // later.
+    const auto newest = newestScheduledBackup(folder_);
+    if (!newest) {
+        logInfo(every + "no backup there yet, taking the first now");
+        return std::chrono::seconds(0);
     }
+    // Otherwise due one interval after the newest one, not after this start: a server
+    // restarted more often than the interval still backs up.
+    const auto age = std::max(std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::filesystem::file_time_type::clock::now() - *newest),
+                              std::chrono::seconds(0));
+    logInfo(every + "last backup " + localTimeText(std::chrono::file_clock::to_sys(*newest)) + " (" +
+            std::to_string(age.count() / 3600) + " h " + std::to_string(age.count() % 3600 / 60) + " min ago)");
+    return age >= interval_ ? std::chrono::seconds(0) : interval_ - age;
+}
+
+void BackupSchedule::run(std::chrono::seconds wait)
+{
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, wait, [this] { return stopping_; })) {
         wait = interval_;

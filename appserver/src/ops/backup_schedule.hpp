@@ -11,8 +11,8 @@
 namespace durnak::server::ops {
 
 // The server's own backups: every `interval` a copy of the SQLite database into `folder`,
-// keeping the newest `keep` (ops/backup.hpp). On a thread of its own; a failed backup is
-// logged and tried again at the next turn.
+// keeping the newest `keep` (ops/backup.hpp), the first at once when the folder holds none.
+// On a thread of its own; a failed backup is logged and tried again at the next turn.
 class BackupSchedule {
 public:
     BackupSchedule(std::string database, std::filesystem::path folder, std::chrono::seconds interval,
@@ -26,7 +26,9 @@ public:
     void stop();
 
 private:
-    void run();
+    // Logs where the backups go and when the last one was; answers when the next is due.
+    std::chrono::seconds firstWait() const;
+    void run(std::chrono::seconds wait);
 
     std::string database_;
     std::filesystem::path folder_;

@@ -38,6 +38,30 @@ void setPasswordHash(soci::session& sql, std::int64_t userId, const std::string&
     sql << "UPDATE users SET password_hash = :h WHERE id = :i", soci::use(hash), soci::use(id);
 }
 
+void setUserActive(soci::session& sql, std::int64_t userId, bool active)
+{
+    const long long id = userId;
+    const int flag = active ? 1 : 0;
+    sql << "UPDATE users SET active = :a WHERE id = :i", soci::use(flag), soci::use(id);
+}
+
+bool removeUser(soci::session& sql, std::int64_t userId)
+{
+    const long long id = userId;
+    long long orders = 0;
+    sql << "SELECT COUNT(*) FROM orders WHERE entered_by = :i", soci::into(orders), soci::use(id);
+    if (orders > 0) {
+        setUserActive(sql, userId, false);
+        return false;
+    }
+    // A basket line stays the customer's; a request stays in the list, without its account.
+    sql << "UPDATE basket SET entered_by = NULL WHERE entered_by = :i", soci::use(id);
+    sql << "UPDATE user_requests SET user_id = NULL WHERE user_id = :i", soci::use(id);
+    sql << "DELETE FROM stock_notices WHERE user_id = :i", soci::use(id);
+    sql << "DELETE FROM users WHERE id = :i", soci::use(id);  // computers and sessions go with it
+    return true;
+}
+
 void bindWorkstation(soci::session& sql, const std::string& computerId, std::int64_t userId)
 {
     const long long id = userId;

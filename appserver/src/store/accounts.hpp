@@ -32,6 +32,13 @@ std::optional<std::int64_t> userIdNamed(soci::session& sql, const std::string& u
 
 void setPasswordHash(soci::session& sql, std::int64_t userId, const std::string& hash);
 
+// Switches the account on or off; an account switched off cannot sign in.
+void setUserActive(soci::session& sql, std::int64_t userId, bool active);
+
+// Removes the account with its computers and stock notices. One that entered orders is
+// kept, switched off, so that its orders still name who entered them: answers false then.
+bool removeUser(soci::session& sql, std::int64_t userId);
+
 // Binds the computer to the account, moving it from another account when bound there.
 void bindWorkstation(soci::session& sql, const std::string& computerId, std::int64_t userId);
 void unbindWorkstation(soci::session& sql, const std::string& computerId);
