@@ -203,7 +203,9 @@ TEST_F(CatalogueTest, MatchesAreRankedBeforeTheCapAndCounted)
     for (std::size_t r = 1; r <= 3; ++r) EXPECT_EQ(textOf(rows, r, "ADI").rfind("ZIVANA Seti", 0), 0u) << r;
     for (std::size_t r = 4; r < rows.rowCount(); ++r) {
         EXPECT_EQ(textOf(rows, r, "ADI").rfind("Bağlantı Parçası", 0), 0u) << r;
-        if (r > 4) EXPECT_LT(intOf(rows, r - 1, "STOK_STOKNO"), intOf(rows, r, "STOK_STOKNO")) << "stock order";
+        if (r > 4) {
+            EXPECT_LT(intOf(rows, r - 1, "STOK_STOKNO"), intOf(rows, r, "STOK_STOKNO")) << "stock order";
+        }
     }
 
     // The older method answers the same rows; a list that is not cut counts its rows.

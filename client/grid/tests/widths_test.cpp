@@ -98,7 +98,7 @@ private slots:
                          textColumn("TUTAR", "Tutar", "TUTAR", 1), textColumn("BAKIYE", "Bakiye", "BAKIYE", 1)});
         grid.setDataSet(rows.get());
         grid.setFooterVisible(true);
-        grid.setFooterSummaries({{"TUTAR", SummaryKind::Sum}});
+        grid.setFooterSummaries({{"TUTAR", SummaryKind::Sum, ""}});
         grid.resize(gridWidth, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
