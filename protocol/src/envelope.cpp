@@ -322,11 +322,33 @@ Envelope readEnvelope(std::string_view payload)
     return Envelope{parseEnvelopeJson(payload), {}, {}};
 }
 
+namespace {
+
+// JSON has no infinities or NaN; a number out of a double's range would bring one in.
+bool allNumbersFinite(const json::value& v)
+{
+    switch (v.kind()) {
+    case json::kind::double_: return std::isfinite(v.get_double());
+    case json::kind::array:
+        for (const json::value& e : v.get_array())
+            if (!allNumbersFinite(e)) return false;
+        return true;
+    case json::kind::object:
+        for (const auto& kv : v.get_object())
+            if (!allNumbersFinite(kv.value())) return false;
+        return true;
+    default: return true;
+    }
+}
+
+} // namespace
+
 json::object parseEnvelopeJson(std::string_view payload)
 {
     boost::system::error_code ec;
     json::value v = json::parse(payload, ec);
     if (ec) throw ProtocolError("Bozuk JSON mesajı: " + ec.message());
+    if (!allNumbersFinite(v)) throw ProtocolError("Mesajda sayı aralığı dışında bir sayı var");
     if (!v.is_object()) throw ProtocolError("Mesaj bir JSON nesnesi olmalı");
     return std::move(v.get_object());
 }

@@ -1,5 +1,6 @@
 #include "envelope_parser.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -361,6 +362,9 @@ public:
 
     bool on_double(double d, string_view, error_code& ec)
     {
+        // A number beyond a double's range ("1e400", or "0e316", which the parser reads as NaN)
+        // is the document reader's to refuse, with the same text.
+        if (!std::isfinite(d)) return refuse(ec);
         if (filler_) return step(filler_->real(d), ec);
         if (tableComes()) return refuse(ec);
         st_.push_double(d);

@@ -12,7 +12,7 @@ using namespace durnak::protocol;
 TEST(Catalogue, ListsEveryMethodOnce)
 {
     const auto& methods = methodCatalogue();
-    EXPECT_EQ(methods.size(), 108u);
+    EXPECT_EQ(methods.size(), 109u);
     std::set<std::string_view> names;
     for (const auto& m : methods) EXPECT_TRUE(names.insert(m.name).second) << m.name;
     EXPECT_EQ(findCommand("TServerMethods1.SepetVer2"), findMethod("SepetVer2"));
