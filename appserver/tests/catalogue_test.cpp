@@ -103,7 +103,7 @@ TEST_F(CatalogueTest, BuyukGetirAnswersTheAccountBoundToTheComputer)
         {"other user's name", kDemoComputerId, "TEMSILCI", "DEMO", true, false, 1},
         {"representative", kRepComputerId, "TEMSILCI", "DEMO", true, true, 1},
         {"unknown computer", "BILINMEYEN", "DEMO", "DEMO", false, false, 1},
-        {"quotes in the id", "x' OR '1'='1", "DEMO", "DEMO", false, false, 1},
+        {"quotes in the id", "x'OR'1'='1", "DEMO", "DEMO", false, false, 1},
         {"empty id", "", "", "", false, false, 1},
     };
     for (const auto& c : cases) {
