@@ -594,6 +594,7 @@ TEST(SecuritySessions, FailedSignInsAreThrottled)
 // with a number, and the server's log pairs that number with the details.
 TEST(SecurityErrors, ADatabaseErrorReachesTheClientAsANumber)
 {
+    if (testingOnPostgres()) GTEST_SKIP() << "the fault is made by editing the SQLite file under the server";
     DemoServer server;
     Connection demo(server.port(), signedInHello(server.port(), kDemo));
     ASSERT_TRUE(demo.signedIn());
