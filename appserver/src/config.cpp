@@ -1,6 +1,7 @@
 #include "config.hpp"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -47,6 +48,8 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
     } else if (key == "database") {
         if (value.empty()) throw ConfigError("database: must not be empty");
         config.databasePath = value;
+    } else if (key == "create_database") {
+        config.createDatabase = parseFlag(key, value);
     } else if (key == "idle_timeout") {
         config.idleTimeout = std::chrono::seconds(parseNumber(key, value, 1, kMaxTimeout));
     } else if (key == "push_idle_timeout") {
@@ -165,7 +168,7 @@ void checkTransport(const ServerConfig& config)
                           "--allow-plain (allow_plain = true) to serve unencrypted on a closed network only");
 }
 
-CommandLine parseCommandLine(int argc, const char* const argv[])
+CommandLine parseCommandLine(int argc, const char* const argv[], const std::string& installedSettings)
 {
     CommandLine result;
     std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -176,9 +179,18 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
     };
 
     // The file first, so that options on the command line override it wherever they stand.
+    bool configGiven = false, databaseGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--config") applyConfigFile(result.config, std::string(valueAfter(i)));
+        if (args[i] == "--db") databaseGiven = true;
+        if (args[i] == "--config") {
+            configGiven = true;
+            applyConfigFile(result.config, std::string(valueAfter(i)));
+        }
     }
+    // A bare durnak-server on the dealer's machine runs on the installed settings, as the
+    // service does, not on a new database in the current folder.
+    if (!configGiven && !databaseGiven && !installedSettings.empty() && std::filesystem::exists(installedSettings))
+        applyConfigFile(result.config, installedSettings);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto arg = args[i];
         if (arg == "--config") {
@@ -203,6 +215,8 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
             applySetting(result.config, "tls_key", valueAfter(i));
         } else if (arg == "--trusted-proxies") {
             applySetting(result.config, "trusted_proxies", valueAfter(i));
+        } else if (arg == "--create-db") {
+            result.config.createDatabase = true;
         } else if (arg == "--allow-plain") {
             result.config.allowPlain = true;
         } else if (arg == "--test-methods") {
@@ -221,10 +235,12 @@ CommandLine parseCommandLine(int argc, const char* const argv[])
 
 std::string usageText()
 {
-    return "usage: durnak-server [--config FILE] [--address ADDR] [--port N] [--web-port N] [--db PATH]\n"
+    return "usage: durnak-server [--config FILE] [--address ADDR] [--port N] [--web-port N] [--db PATH [--create-db]]\n"
            "                     [--backup-dir DIR --backup-every HOURS [--backup-keep K]] [--test-methods]\n"
            "                     (--tls-cert FILE --tls-key FILE | --allow-plain)\n"
-           "  --config FILE   INI-style settings: address, port, web_port, database, idle_timeout,\n"
+           "  --config FILE   INI-style settings (without --config and --db: " + std::string(kInstalledSettings) +
+           "\n"
+           "                  when it exists): address, port, web_port, database, create_database, idle_timeout,\n"
            "                  push_idle_timeout, frame_timeout, max_connections,\n"
            "                  max_connections_per_address, workers, test_methods,\n"
            "                  web_threads, smtp_url, smtp_user, smtp_password, smtp_starttls,\n"
@@ -237,6 +253,9 @@ std::string usageText()
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"
            "  --db PATH       SQLite database file (default durnak.db), or a PostgreSQL URL\n"
            "                  postgresql://user[:password]@host[:port]/database shared by several servers\n"
+           "  --create-db     make the database (SQLite file, or the schema in an empty PostgreSQL\n"
+           "                  database) when it does not exist yet; without it the server refuses\n"
+           "                  to start on a path that holds no database of ours\n"
            "  --backup-dir DIR      folder for the server's own backups of a SQLite database\n"
            "  --backup-every HOURS  a backup every HOURS hours (default 0: none)\n"
            "  --backup-keep K       keep the newest K backups (default 7)\n"

@@ -10,11 +10,18 @@
 
 namespace durnak::server {
 
+// Where the installed server keeps its settings: the server and durnak-admin read them when
+// neither --config nor --db says otherwise.
+inline constexpr const char* kInstalledSettings = "/etc/durnak/durnak-server.ini";
+
 struct ServerConfig {
     std::string address = "0.0.0.0";
     std::uint16_t port = 9090;  // 0 picks a free port
     std::uint16_t webPort = 8080;
     std::string databasePath = "durnak.db";
+    // A database that does not exist yet, or holds no schema, is made only when asked: a
+    // mistyped path must not start a server on a new, empty database.
+    bool createDatabase = false;
     // Time a peer may stay silent between messages on a call connection.
     std::chrono::seconds idleTimeout{60};
     // The same for registered push connections; the client pings well within it.
@@ -88,8 +95,10 @@ struct CommandLine {
 // A certificate with its key, or the dealer's explicit consent to run unencrypted.
 void checkTransport(const ServerConfig& config);
 
-// Defaults, then the --config file, then the other options, whatever their order.
-CommandLine parseCommandLine(int argc, const char* const argv[]);
+// Defaults, then the --config file, then the other options, whatever their order. Without
+// --config and --db the installed settings file counts as --config when it exists.
+CommandLine parseCommandLine(int argc, const char* const argv[],
+                             const std::string& installedSettings = kInstalledSettings);
 std::string usageText();
 
 } // namespace durnak::server

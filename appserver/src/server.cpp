@@ -56,6 +56,11 @@ Server::Server(ServerConfig config)
     // A server's own backups need a folder it can write: found now, not at the first backup.
     if (config_.backupEvery.count() > 0 && !isPostgresUrl(config_.databasePath))
         ops::checkBackupFolder(config_.backupDir);
+    // Before the mark: a missing database must leave no lock file beside the mistyped path.
+    if (!config_.createDatabase)
+        requireDatabase(config_.databasePath,
+                        "Yeni bir veritabanı için sunucuyu bir kez --create-db ile (ayarlarda create_database = true) "
+                        "başlatın ya da önce: durnak-admin --db " + displayName(config_.databasePath) + " init");
     // Marks the database as in use, so that a restore onto it is refused while this runs.
     if (!isPostgresUrl(config_.databasePath)) mark_ = std::make_unique<ops::ServerMark>(config_.databasePath);
     // One database connection per worker: a call never waits for a free one.

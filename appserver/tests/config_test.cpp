@@ -90,6 +90,39 @@ TEST(CommandLine, OptionsOverrideTheConfigFileWhereverTheyStand)
     std::filesystem::remove(path);
 }
 
+// The installed settings stand in for --config only when neither --config nor --db names
+// the database; --create-db and create_database both ask for a new one.
+TEST(CommandLine, InstalledSettingsWhenNeitherConfigNorDatabaseIsGiven)
+{
+    const auto folder = std::filesystem::path(::testing::TempDir());
+    const auto installed = (folder / "durnak-installed.ini").string();
+    const auto other = (folder / "durnak-other.ini").string();
+    std::ofstream(installed) << "database = /var/lib/durnak/durnak.db\nport = 7000\nallow_plain = true\n";
+    std::ofstream(other) << "database = other.db\ncreate_database = true\nallow_plain = true\n";
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        std::string database;
+        bool create;
+    } cases[] = {
+        {"bare", {"durnak-server"}, "/var/lib/durnak/durnak.db", false},
+        {"--db", {"durnak-server", "--db", "given.db", "--allow-plain", "--create-db"}, "given.db", true},
+        {"--config", {"durnak-server", "--config", other.c_str()}, "other.db", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = parseCommandLine(static_cast<int>(c.args.size()), c.args.data(), installed);
+        EXPECT_EQ(line.config.databasePath, c.database);
+        EXPECT_EQ(line.config.createDatabase, c.create);
+        EXPECT_EQ(line.config.port, c.database == "/var/lib/durnak/durnak.db" ? 7000 : 9090);
+    }
+    // No installed file: the built-in defaults.
+    const char* bare[] = {"durnak-server", "--allow-plain"};
+    EXPECT_EQ(parseCommandLine(2, bare, (folder / "absent.ini").string()).config.databasePath, "durnak.db");
+    std::filesystem::remove(installed);
+    std::filesystem::remove(other);
+}
+
 TEST(CommandLine, RejectsUnknownOptionsMissingValuesAndMissingFiles)
 {
     const std::vector<std::vector<const char*>> cases = {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "demo_database.hpp"
 #include "integration.hpp"
 
 namespace durnak::testing {
@@ -34,6 +39,52 @@ TEST(Startup, AConfigurationErrorNamesTheFileTheLineAndTheKey)
             EXPECT_EQ(what.find('\n', at), what.rfind('\n')) << what;
         }
     }
+}
+
+// A mistyped database path stops the start with the path and the way to make a database;
+// nothing is created there, not even the lock beside it. An initialised one starts as it is.
+TEST(Startup, RefusesADatabaseThatIsNotThereUnlessAskedToCreateIt)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                         ("durnak-startup-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto missing = (folder / "yanlis.db").string();
+    const auto empty = (folder / "bos.db").string();
+    std::ofstream(empty).flush();
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {missing, "veritabanı bulunamadı: " + missing + ". "},
+        {empty, empty + " bir Durnak veritabanı değil (şema yok). "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ServerOptions options = withDatabase(c.path);
+        options.createDatabase = false;
+        try {
+            ServerProcess server(options);
+            ADD_FAILURE() << "started on " << c.path;
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("exited with code 1"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.said), std::string::npos) << what;
+            EXPECT_NE(what.find("--create-db"), std::string::npos) << what;
+            EXPECT_NE(what.find("durnak-admin --db " + c.path + " init"), std::string::npos) << what;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_FALSE(std::filesystem::exists(missing + "-server.lock"));
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+
+    const std::string init = "'" + adminBinaryPath() + "' --db '" + missing + "' init >/dev/null";
+    ASSERT_EQ(std::system(init.c_str()), 0);
+    ServerOptions options = withDatabase(missing);
+    options.createDatabase = false;
+    ServerProcess server(options);
+    expectServerAnswers(server.port(), server.transport());
+    server.stop();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

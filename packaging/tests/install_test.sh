@@ -75,6 +75,12 @@ sed -i -e "s|/var/lib/durnak|$root/var/lib/durnak|g" -e "s|/etc/durnak/tls|$root
        -e 's|^address = .*|address = 127.0.0.1|' -e 's|^port = .*|port = 0|' -e 's|^web_port = .*|web_port = 0|' \
        "$conf"
 
+# The server refuses a database that is not there; postinst makes it with init.
+if "$root/usr/bin/durnak-server" --config "$conf" >"$work/stdout" 2>"$work/stderr"; then
+  fail "the installed server started on a database that does not exist"
+fi
+grep -q "veritabanı bulunamadı: $root/var/lib/durnak/durnak.db" "$work/stderr" || { cat "$work/stderr"; fail "refusal text"; }
+"$root/usr/bin/durnak-admin" --config "$conf" init >/dev/null || fail "durnak-admin init from the settings"
 "$root/usr/bin/durnak-server" --config "$conf" >"$work/stdout" 2>"$work/stderr" &
 server_pid=$!
 for _ in $(seq 1 300); do

@@ -102,6 +102,7 @@ ServerProcess::ServerProcess(ServerOptions options) : transport_(options.transpo
     std::vector<std::string> args = {binary,             "--address", "127.0.0.1", "--port",   "0",
                                      "--web-port",       "0",         "--db",        dbPath_};
     if (options.testMethods) args.push_back("--test-methods");
+    if (options.createDatabase && options.binary.empty()) args.push_back("--create-db");
     if (transport_ == Transport::Tls) {
         try {
             certificate_ = makeCertificate(tempDir_ + "/tls");

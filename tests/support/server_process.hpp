@@ -18,6 +18,9 @@ struct ServerOptions {
     std::string dbPath;  // empty: a fresh database (freshDatabase()), removed afterwards
     std::vector<std::string> extraArgs;  // appended after the defaults, e.g. {"--config", path}
     std::string binary;  // empty: this build's durnak-server (a benchmark may run an older one)
+    // --create-db: a database that is not there yet is made (this build's server only; an
+    // older one makes it anyway).
+    bool createDatabase = true;
     // Tls: a self-signed certificate for localhost and 127.0.0.1, made for this server
     // (certificatePath()); Plain: --allow-plain.
     Transport transport = defaultTransport();

@@ -18,13 +18,9 @@ namespace {
 
 using namespace durnak;
 
-// Where the installed server keeps its settings; the database named there is the one the
-// tool works on when --db is not given.
-constexpr const char* kInstalledSettings = "/etc/durnak/durnak-server.ini";
-
 struct CommandLine {
     std::string dbPath;
-    std::string settings = kInstalledSettings;
+    std::string settings = server::kInstalledSettings;
     admin::Arguments args;
 };
 
@@ -60,23 +56,12 @@ std::string installedDatabase(const std::string& settings)
     return config.databasePath;
 }
 
-// A mistyped path must not become a new empty database that then takes the command: only
-// init makes one.
-void requireDatabase(const std::string& path)
-{
-    const std::string makeOne = " Yeni bir veritabanı için önce: durnak-admin --db " + path + " init";
-    if (!server::isPostgresUrl(path) && !std::filesystem::exists(path))
-        throw std::runtime_error("veritabanı bulunamadı: " + path + "." + makeOne);
-    server::Store store({path, 1});
-    soci::session sql(store.pool());
-    if (!server::holdsSchema(sql))
-        throw std::runtime_error(path + " bir Durnak veritabanı değil (şema yok)." + makeOne);
-}
-
 int execute(const admin::Command& command, const CommandLine& line)
 {
     if (command.needs != admin::Needs::Database) return command.run({line.args, line.dbPath, nullptr, 0, line.settings});
-    if (command.name != "init") requireDatabase(line.dbPath);
+    // Only init makes a new database.
+    if (command.name != "init")
+        server::requireDatabase(line.dbPath, "Yeni bir veritabanı için önce: durnak-admin --db " + line.dbPath + " init");
     server::Store store({line.dbPath, 1});
     soci::session sql(store.pool());
     const int steps = server::applyMigrations(sql, server::schemaMigrations());

@@ -1,6 +1,7 @@
 #include "store/store.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include <libpq-fe.h>
@@ -9,6 +10,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "log.hpp"
+#include "store/migrations.hpp"
 #include "store/retry_pause.hpp"
 #include "store/statement_cache.hpp"
 #include "store/wal_checkpointer.hpp"
@@ -112,6 +114,23 @@ bool isPostgresUrl(std::string_view database)
 Dialect dialectOf(soci::session& sql)
 {
     return sql.get_backend_name() == "postgresql" ? Dialect::Postgres : Dialect::Sqlite;
+}
+
+void requireDatabase(const std::string& database, const std::string& makeOne)
+{
+    if (!isPostgresUrl(database) && !std::filesystem::exists(database))
+        throw std::runtime_error("veritabanı bulunamadı: " + database + ". " + makeOne);
+    // A SQLite file is only read here: opening it as the store does would turn it to WAL.
+    std::unique_ptr<Store> store;
+    std::unique_ptr<soci::session> sql;
+    if (isPostgresUrl(database)) {
+        store = std::make_unique<Store>(StoreOptions{database, 1});
+        sql = std::make_unique<soci::session>(store->pool());
+    } else {
+        sql = std::make_unique<soci::session>(*soci::factory_sqlite3(), "db=\"" + database + "\"");
+    }
+    if (!holdsSchema(*sql))
+        throw std::runtime_error(displayName(database) + " bir Durnak veritabanı değil (şema yok). " + makeOne);
 }
 
 std::string displayName(const std::string& database)

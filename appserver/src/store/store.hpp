@@ -111,4 +111,9 @@ private:
 // Databases hide passwords in their URL; logs get the URL without them.
 std::string displayName(const std::string& database);
 
+// A database of ours must exist and hold the schema before anything but its creation works
+// on it: a mistyped path must not quietly become a new, empty database. Throws
+// std::runtime_error naming the database, followed by makeOne (how to create one).
+void requireDatabase(const std::string& database, const std::string& makeOne);
+
 } // namespace durnak::server
