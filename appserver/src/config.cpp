@@ -23,8 +23,8 @@ std::uint64_t parseNumber(std::string_view key, std::string_view text, std::uint
     std::uint64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        throw ConfigError(std::string(key) + ": expected a whole number from " + std::to_string(min) + " to " +
-                          std::to_string(max) + ", got '" + std::string(text) + "'");
+        throw ConfigError(std::string(key) + ": " + std::to_string(min) + " ile " + std::to_string(max) +
+                          " arasında bir tam sayı bekleniyor, verilen: '" + std::string(text) + "'");
     return value;
 }
 
@@ -32,21 +32,21 @@ bool parseFlag(std::string_view key, std::string_view text)
 {
     if (text == "true" || text == "yes" || text == "on" || text == "1") return true;
     if (text == "false" || text == "no" || text == "off" || text == "0") return false;
-    throw ConfigError(std::string(key) + ": expected true or false, got '" + std::string(text) + "'");
+    throw ConfigError(std::string(key) + ": true ya da false bekleniyor, verilen: '" + std::string(text) + "'");
 }
 
 void applySetting(ServerConfig& config, std::string_view key, std::string_view value)
 {
     constexpr std::uint64_t kMaxTimeout = 24 * 3600;
     if (key == "address") {
-        if (value.empty()) throw ConfigError("address: must not be empty");
+        if (value.empty()) throw ConfigError("address: boş olamaz");
         config.address = value;
     } else if (key == "port") {
         config.port = static_cast<std::uint16_t>(parseNumber(key, value, 0, 65535));
     } else if (key == "web_port") {
         config.webPort = static_cast<std::uint16_t>(parseNumber(key, value, 0, 65535));
     } else if (key == "database") {
-        if (value.empty()) throw ConfigError("database: must not be empty");
+        if (value.empty()) throw ConfigError("database: boş olamaz");
         config.databasePath = value;
     } else if (key == "create_database") {
         config.createDatabase = parseFlag(key, value);
@@ -68,7 +68,7 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.webThreads = parseNumber(key, value, 1, 64);
     } else if (key == "smtp_url") {
         if (!value.empty() && value.rfind("smtp://", 0) != 0 && value.rfind("smtps://", 0) != 0)
-            throw ConfigError("smtp_url: expected smtp://host:port or smtps://host:port");
+            throw ConfigError("smtp_url: smtp://sunucu:port ya da smtps://sunucu:port bekleniyor");
         config.smtpUrl = value;
     } else if (key == "smtp_user") {
         config.smtpUser = value;
@@ -119,7 +119,7 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
     } else if (key == "backup_keep") {
         config.backupKeep = parseNumber(key, value, 1, 100000);
     } else {
-        throw ConfigError("unknown setting '" + std::string(key) + "'");
+        throw ConfigError("bilinmeyen ayar '" + std::string(key) + "'");
     }
 }
 
@@ -136,12 +136,12 @@ void applyConfigText(ServerConfig& config, std::string_view text, std::string_vi
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
         if (line.front() == '[') {
             if (line.back() != ']')
-                throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": unterminated section");
+                throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": kapanmayan bölüm başlığı");
             continue;
         }
         const auto eq = line.find('=');
         if (eq == std::string_view::npos)
-            throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": expected key = value");
+            throw ConfigError(std::string(origin) + ":" + std::to_string(lineNumber) + ": anahtar = değer bekleniyor");
         try {
             applySetting(config, trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
         } catch (const ConfigError& e) {
@@ -153,7 +153,7 @@ void applyConfigText(ServerConfig& config, std::string_view text, std::string_vi
 void applyConfigFile(ServerConfig& config, const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ConfigError("cannot read config file " + path);
+    if (!in) throw ConfigError("ayar dosyası okunamadı: " + path);
     std::ostringstream text;
     text << in.rdbuf();
     applyConfigText(config, text.str(), path);
@@ -162,10 +162,10 @@ void applyConfigFile(ServerConfig& config, const std::string& path)
 void checkTransport(const ServerConfig& config)
 {
     if (config.tlsCertificate.empty() != config.tlsKey.empty())
-        throw ConfigError("tls_cert and tls_key go together: give both the certificate and its key");
+        throw ConfigError("tls_cert ve tls_key birlikte verilir: hem sertifikayı hem anahtarını verin");
     if (!config.tls() && !config.allowPlain)
-        throw ConfigError("no TLS certificate: give --tls-cert FILE --tls-key FILE (tls_cert, tls_key), or "
-                          "--allow-plain (allow_plain = true) to serve unencrypted on a closed network only");
+        throw ConfigError("TLS sertifikası yok: --tls-cert DOSYA --tls-key DOSYA (tls_cert, tls_key) verin ya da "
+                          "yalnızca kapalı bir ağda şifresiz hizmet için --allow-plain (allow_plain = true)");
 }
 
 CommandLine parseCommandLine(int argc, const char* const argv[], const std::string& installedSettings)
@@ -174,7 +174,7 @@ CommandLine parseCommandLine(int argc, const char* const argv[], const std::stri
     std::vector<std::string_view> args(argv + 1, argv + argc);
 
     auto valueAfter = [&](std::size_t& i) -> std::string_view {
-        if (i + 1 >= args.size()) throw ConfigError(std::string(args[i]) + " needs a value");
+        if (i + 1 >= args.size()) throw ConfigError(std::string(args[i]) + " bir değer ister");
         return args[++i];
     };
 
@@ -224,11 +224,11 @@ CommandLine parseCommandLine(int argc, const char* const argv[], const std::stri
         } else if (arg == "--help" || arg == "-h") {
             result.showHelp = true;
         } else {
-            throw ConfigError("unknown option '" + std::string(arg) + "'");
+            throw ConfigError("bilinmeyen seçenek '" + std::string(arg) + "'");
         }
     }
     if (result.config.backupEvery.count() > 0 && result.config.backupDir.empty())
-        throw ConfigError("backup_every_hours needs backup_dir (the folder for the backups)");
+        throw ConfigError("backup_every_hours için backup_dir (yedeklerin klasörü) gerekir");
     if (!result.showHelp) checkTransport(result.config);
     return result;
 }

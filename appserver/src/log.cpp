@@ -45,16 +45,9 @@ void logLine(std::string_view level, std::string_view text)
     if (journal) {
         line.append(priorityPrefix(level));
     } else {
-        const auto now = std::chrono::system_clock::now();
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-        const auto millis =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        std::tm utc{};
-        gmtime_r(&seconds, &utc);
-        char stamp[64];
-        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ ", utc.tm_year + 1900,
-                      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-        line.append(stamp);
+        // The dealer's own clock, with its offset, so that a line compares with the wall clock
+        // and with the times the programs show.
+        line.append(localTimeText(std::chrono::system_clock::now(), true)).append(" ");
     }
     line.append(level).append(": ");
     // One event, one line: texts from libraries may carry line breaks of their own.
@@ -65,17 +58,22 @@ void logLine(std::string_view level, std::string_view text)
     std::fflush(stderr);
 }
 
-std::string localTimeText(std::chrono::system_clock::time_point at)
+std::string localTimeText(std::chrono::system_clock::time_point at, bool milliseconds)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
     std::tm local{};
     localtime_r(&seconds, &local);
     const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
     const long away = offset < 0 ? -offset : offset;
+    char fraction[8] = "";
+    if (milliseconds)
+        std::snprintf(fraction, sizeof fraction, ".%03d",
+                      static_cast<int>(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000));
     char text[128];  // room for any value the compiler can imagine
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
-                  away / 60, away % 60);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s%c%02ld:%02ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, fraction,
+                  offset < 0 ? '-' : '+', away / 60, away % 60);
     return text;
 }
 

@@ -7,7 +7,8 @@
 namespace durnak::server {
 
 // One line per event on stderr, "level: text", safe from any thread. On a terminal or in a
-// file each line starts with a UTC time stamp; under systemd (stderr a journal stream) with
+// file each line starts with the local time and its offset (localTimeText, to the
+// millisecond); under systemd (stderr a journal stream) with
 // the journal's priority prefix (<3> error, <4> warn, <6> info) instead. Line breaks in the
 // text become blanks.
 void logLine(std::string_view level, std::string_view text);
@@ -16,7 +17,7 @@ inline void logWarning(std::string_view text) { logLine("warn", text); }
 inline void logError(std::string_view text) { logLine("error", text); }
 
 // A moment as the dealer reads it: local time, ISO 8601 with the offset
-// ("2026-12-13T12:45:00+03:00").
-std::string localTimeText(std::chrono::system_clock::time_point at);
+// ("2026-12-13T12:45:00+03:00", or "2026-12-13T12:45:00.250+03:00" with milliseconds).
+std::string localTimeText(std::chrono::system_clock::time_point at, bool milliseconds = false);
 
 } // namespace durnak::server

@@ -25,8 +25,8 @@ std::size_t connectionLimit(std::size_t configured)
     }
     const rlim_t usable = limit.rlim_cur > 2 * kReserve ? limit.rlim_cur - kReserve : kReserve;
     if (configured > usable) {
-        durnak::server::logWarning("max_connections lowered to " + std::to_string(usable) +
-                                   " by the open-file limit");
+        durnak::server::logWarning("max_connections açık dosya sınırı yüzünden " + std::to_string(usable) +
+                                   " değerine indirildi");
         return usable;
     }
     return configured;
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
         commandLine = parseCommandLine(argc, argv);
     } catch (const ConfigError& e) {
         // One line naming the file, line and key (or the option), for the journal.
-        logError(std::string("configuration error: ") + e.what() + " (durnak-server --help lists the settings)");
+        logError(std::string("ayar hatası: ") + e.what() + " (ayarların listesi: durnak-server --help)");
         return 2;
     }
     if (commandLine.showHelp) {
@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
             std::fflush(stdout);
         });
     } catch (const std::exception& e) {
-        logError(std::string("cannot run: ") + e.what());
+        logError(std::string("sunucu başlatılamadı: ") + e.what());
         return 1;
     }
 }

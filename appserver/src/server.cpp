@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/system/system_error.hpp>
 #include <soci/soci.h>
 
 #include "log.hpp"
@@ -36,8 +38,28 @@ void warnIfOrdersCannotBeSent(soci::session& sql)
            " THEN 1 ELSE 0 END",
         soci::into(ready);
     if (!ready)
-        logWarning("no delivery modes or cargo firms yet: customers cannot send orders until they are added"
-                   " (durnak-admin shipping)");
+        logWarning("henüz teslim şekli ya da kargo firması yok: bunlar eklenene kadar müşteriler sipariş "
+                   "gönderemez (durnak-admin shipping)");
+}
+
+// A port that cannot be had is named, with the setting that moves it, instead of asio's bare
+// "bind: Address already in use".
+template <typename Open>
+std::uint16_t openPort(const std::string& what, const char* setting, const std::string& address, std::uint16_t port,
+                       Open open)
+{
+    try {
+        return open();
+    } catch (const boost::system::system_error& e) {
+        const std::string named = what + " portu " + std::to_string(port) + " (" + address + ")";
+        if (e.code() == asio::error::address_in_use)
+            throw std::runtime_error(named + " kullanımda: başka bir program ya da ikinci bir durnak-server dinliyor. "
+                                     "Onu durdurun ya da " + setting + " ayarıyla başka bir port verin.");
+        if (e.code() == asio::error::access_denied)
+            throw std::runtime_error(named + " açılamadı: 1024'ün altındaki portlar için yetki gerekir (" + setting +
+                                     ")");
+        throw std::runtime_error(named + " açılamadı: " + e.code().message());
+    }
 }
 
 } // namespace
@@ -49,9 +71,9 @@ Server::Server(ServerConfig config)
     // Before the database: a certificate that cannot be used stops the start at once.
     if (config_.tls()) {
         tls_ = std::make_unique<TlsContext>(config_.tlsCertificate, config_.tlsKey);
-        if (config_.allowPlain) logWarning("allow_plain has no effect: a TLS certificate is configured");
+        if (config_.allowPlain) logWarning("allow_plain etkisiz: bir TLS sertifikası ayarlı");
     } else {
-        logWarning("serving WITHOUT encryption (allow_plain): use this on a closed network only");
+        logWarning("ŞİFRELEME OLMADAN hizmet veriliyor (allow_plain): yalnızca kapalı bir ağda kullanın");
     }
     // A server's own backups need a folder it can write: found now, not at the first backup.
     if (config_.backupEvery.count() > 0 && !isPostgresUrl(config_.databasePath))
@@ -65,7 +87,7 @@ Server::Server(ServerConfig config)
     if (!isPostgresUrl(config_.databasePath)) mark_ = std::make_unique<ops::ServerMark>(config_.databasePath);
     // One database connection per worker: a call never waits for a free one.
     store_ = std::make_unique<Store>(StoreOptions{config_.databasePath, workerCount(config_)});
-    logInfo("database " + displayName(config_.databasePath) + ": " + store_->engineStatus());
+    logInfo("veritabanı " + displayName(config_.databasePath) + ": " + store_->engineStatus());
     {
         soci::session sql(store_->pool());
         applyMigrations(sql, schemaMigrations());
@@ -87,10 +109,10 @@ Server::Server(ServerConfig config)
             backups_ = std::make_unique<ops::BackupSchedule>(config_.databasePath, config_.backupDir,
                                                              config_.backupEvery, config_.backupKeep);
         else
-            logWarning("backup_every_hours is for SQLite databases; back PostgreSQL up with pg_dump");
+            logWarning("backup_every_hours SQLite veritabanları içindir; PostgreSQL'i pg_dump ile yedekleyin (README, Backups)");
     } else if (store_->dialect() == Dialect::Sqlite) {
-        logWarning("no backups of " + displayName(config_.databasePath) +
-                   ": set backup_every_hours and backup_dir (README, Backups)");
+        logWarning(displayName(config_.databasePath) +
+                   " yedeklenmiyor: backup_every_hours ve backup_dir ayarlarını verin (README, Backups)");
     }
 }
 
@@ -102,8 +124,10 @@ Server::~Server()
 int Server::run(const std::function<void(std::uint16_t port)>& onListening,
                 const std::function<void(std::uint16_t port)>& onWebListening)
 {
-    const std::uint16_t port = listener_->open(config_.address, config_.port);
-    const std::uint16_t webPort = edge_->open();
+    const std::uint16_t port = openPort("çağrı", "port", config_.address, config_.port,
+                                        [&] { return listener_->open(config_.address, config_.port); });
+    const std::uint16_t webPort =
+        openPort("web", "web_port", config_.address, config_.webPort, [&] { return edge_->open(); });
     listener_->start();
     edge_->start();
     if (backups_) backups_->start();
@@ -116,11 +140,11 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
         [&](const boost::system::error_code& ec, int signal) {
             if (ec) return;  // cancelled once everything has drained
             if (stopping) {
-                logWarning("second stop signal: leaving without waiting for running calls");
+                logWarning("ikinci durdurma sinyali: süren çağrılar beklenmeden çıkılıyor");
                 std::_Exit(1);
             }
             stopping = true;
-            logInfo("stopping on signal " + std::to_string(signal) + ": finishing running calls");
+            logInfo(std::to_string(signal) + " sinyaliyle duruyor: süren çağrılar bitiriliyor");
             // Armed before stop(): with nothing running, stop() drains (and cancels) at once.
             signals.async_wait(onSignal);
             edge_->stop();
@@ -139,30 +163,31 @@ int Server::run(const std::function<void(std::uint16_t port)>& onListening,
         };
     reloads.async_wait(onReload);
 
-    logInfo("listening on " + config_.address + ":" + std::to_string(port) + " with " +
-            std::to_string(store_->poolSize()) + " workers, database " + displayName(config_.databasePath) +
-            (config_.testMethods ? ", test methods on" : "") + (tls_ ? ", TLS" : ", unencrypted"));
+    logInfo("hazır: çağrılar " + config_.address + ":" + std::to_string(port) + ", web " + config_.address + ":" +
+            std::to_string(webPort) + ", " + std::to_string(store_->poolSize()) + " işçi, veritabanı " +
+            displayName(config_.databasePath) + (config_.testMethods ? ", test yöntemleri açık" : "") +
+            (tls_ ? ", TLS" : ", şifresiz"));
     onListening(port);
     if (onWebListening) onWebListening(webPort);
     io_.run();
     if (backups_) backups_->stop();
     edge_->stop();
     workers_.join();
-    logInfo("stopped");
+    logInfo("durdu");
     return 0;
 }
 
 void Server::reloadCertificate()
 {
     if (!tls_) {
-        logWarning("SIGHUP: no TLS certificate configured, nothing to reload");
+        logWarning("SIGHUP: TLS sertifikası ayarlı değil, yeniden okunacak bir şey yok");
         return;
     }
     try {
         tls_->reload();
-        logInfo("TLS certificate reloaded from " + tls_->certificatePath());
+        logInfo("TLS sertifikası yeniden okundu: " + tls_->certificatePath());
     } catch (const TlsError& e) {
-        logError(std::string("TLS certificate not reloaded, the current one stays in use: ") + e.what());
+        logError(std::string("TLS sertifikası yeniden okunamadı, kullanılan sertifika devam ediyor: ") + e.what());
     }
 }
 

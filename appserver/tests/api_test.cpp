@@ -687,6 +687,44 @@ TEST(ErpWebhooks, AReceiverThatWasDownGetsTheOrderOnARetry)
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM webhook_outbox WHERE sent_at IS NOT NULL AND attempts >= 2"), 1);
 }
 
+// A receiver that is down pauses as a whole: the orders behind the first wait for its retry
+// instead of each being tried (and logged) in turn, and the log has one line per pause.
+TEST(ErpWebhooks, AReceiverThatIsDownIsPausedWithOneLinePerPause)
+{
+    const std::string db = seededDatabaseCopy();
+    const auto receiverPort = freeLoopbackPort();  // nobody listens yet
+    const auto key = createWebhookKey(db, receiverPort);
+    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\n");
+    const auto server = webhookServer(db, config);
+    addOrders(db, 3);
+    const auto fresh = newestOrders(db, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM webhook_outbox WHERE attempts > 0"), 1);
+    const long long attempts = queryInt(db, "SELECT SUM(attempts) FROM webhook_outbox");
+    const std::string log = server->errorOutput();
+    const std::string failed = ", API anahtarı #" + std::to_string(key.id) + " (teslimat ";
+    long long lines = 0;
+    for (auto at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1)) {
+        const auto end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        EXPECT_NE(line.find(" teslim edilemedi (deneme "), std::string::npos) << line;
+        EXPECT_NE(line.find(" zamanına kadar bekletiliyor"), std::string::npos) << line;
+        ++lines;
+    }
+    EXPECT_GE(attempts, 1);
+    EXPECT_GE(lines, attempts) << log;
+    EXPECT_LE(lines, attempts + 1) << log;  // an attempt between the two reads
+
+    WebhookReceiver receiver(receiverPort, key.secret);
+    const auto arrived = receiver.waitForOrders(fresh);
+    EXPECT_EQ(arrived, (std::map<long long, int>{{fresh[0], 1}, {fresh[1], 1}, {fresh[2], 1}}));
+    const std::string after = server->errorOutput();
+    const auto back = after.find("; alıcı yeniden cevap veriyor");
+    EXPECT_NE(back, std::string::npos) << after;
+    EXPECT_EQ(after.find("; alıcı yeniden cevap veriyor", back + 1), std::string::npos) << after;
+}
+
 // SIGKILL while the receiver holds a delivery open: after a restart every order arrives at
 // least once, signed, and the one cut off comes again.
 TEST(ErpWebhooks, AServerKilledMidDeliveryDeliversEveryOrderAfterARestart)
@@ -763,8 +801,8 @@ TEST(ErpImportStock, ItemsReachTheStockSearchAndPassiveAndBackInStockAreReported
     EXPECT_EQ(count(first, "refused"), 0u) << first.body;
     // The dealer's log has one line for it.
     const std::string log = server.process->errorOutput();
-    EXPECT_NE(log.find("import of stock through API key "), std::string::npos) << log;
-    EXPECT_NE(log.find(": lines 2, stored 2, refused 0, "), std::string::npos) << log;
+    EXPECT_NE(log.find("içe aktarım (stock), API anahtarı #"), std::string::npos) << log;
+    EXPECT_NE(log.find(": 2 satır, 2 kaydedildi, 0 reddedildi, "), std::string::npos) << log;
     EXPECT_EQ(queryInt(server.db, "SELECT CAST(list_price * 100 AS INTEGER) FROM stock WHERE code = 'ERP-100'"), 123450);
     EXPECT_EQ(stockOf(server.db, "ERP-100", "is_campaign"), 1);
     EXPECT_EQ(stockOf(server.db, "ERP-101", "durum"), 0);

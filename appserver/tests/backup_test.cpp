@@ -230,7 +230,7 @@ TEST(Backup, ServerBacksUpAtStartWhenTheNewestBackupIsOverdue)
     }
     ASSERT_EQ(made.size(), 1u) << server.errorOutput();
     EXPECT_EQ(server::ops::restoreRefusal(made.front()), "");
-    EXPECT_NE(server.errorOutput().find("backup written to " + made.front().string()), std::string::npos)
+    EXPECT_NE(server.errorOutput().find("yedek alındı: " + made.front().string()), std::string::npos)
         << server.errorOutput();
 }
 
@@ -289,17 +289,18 @@ TEST(Backup, FirstStartTakesTheFirstBackupAndSaysWhereTheyGo)
                 made = made || entry.path().filename().string().rfind("durnak-", 0) == 0;
         }
         EXPECT_TRUE(made) << server.errorOutput();
-        EXPECT_NE(server.errorOutput().find("backups every 24 h into " + backups.string() + ", keeping the newest 7;"
-                                            " no backup there yet, taking the first now"),
+        EXPECT_NE(server.errorOutput().find("yedekler her 24 saatte bir " + backups.string() +
+                                            " klasörüne, en yeni 7 tanesi saklanır; orada henüz yedek yok, ilki şimdi"
+                                            " alınıyor"),
                   std::string::npos)
             << server.errorOutput();
     }
     {
         ServerProcess server(withArgs(args));
         const std::string log = server.errorOutput();
-        const auto at = log.find("last backup 20");
+        const auto at = log.find("son yedek 20");
         ASSERT_NE(at, std::string::npos) << log;
-        EXPECT_NE(log.find("(0 h 0 min ago)", at), std::string::npos) << log;
+        EXPECT_NE(log.find("(0 saat 0 dakika önce)", at), std::string::npos) << log;
     }
 
     const fs::path notAFolder = folder.path / "dosya";

@@ -308,8 +308,8 @@ TEST_F(BasketTest, OrderIsBuiltFromTheTickedLinesOnly)
     EXPECT_EQ(queryInt(*db, "SELECT ROUND(total * 100) FROM orders WHERE id = " + last), 61560);  // 513 + 102.60
     EXPECT_EQ(queryInt(*db, "SELECT status FROM orders WHERE id = " + last), 0);
     // One line in the log for the dealer, naming order, customer, lines and total.
-    const std::string logged = "order " + std::to_string(queryInt(*db, "SELECT MAX(id) FROM orders")) +
-                               " of customer 1001: lines 1, total 615,60 TL, entered by user 3";
+    const std::string logged = "sipariş " + std::to_string(queryInt(*db, "SELECT MAX(id) FROM orders")) +
+                               ", cari 1001: 1 satır, toplam 615,60 TL, giren kullanıcı #3";
     EXPECT_NE(server->errorOutput().find(logged), std::string::npos) << server->errorOutput();
     EXPECT_EQ(queryInt(*db, "SELECT customer_note = 'Not: ''tırnak'' \"çift\" ; --' FROM orders WHERE id = " + last), 1);
 

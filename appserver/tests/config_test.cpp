@@ -48,17 +48,17 @@ TEST(ConfigText, RejectsBadLinesNamingTheLine)
         const char* expected;  // part of the message
     };
     const Case cases[] = {
-        {"unknown key", "port = 1\nprot = 2\n", "config:2: unknown setting 'prot'"},
+        {"unknown key", "port = 1\nprot = 2\n", "config:2: bilinmeyen ayar 'prot'"},
         {"port out of range", "port = 65536\n", "config:1: port"},
         {"port not a number", "port = 90a\n", "port"},
         {"negative number", "workers = -1\n", "workers"},
         {"zero time-out", "idle_timeout = 0\n", "idle_timeout"},
-        {"flag", "test_methods = maybe\n", "true or false"},
-        {"no equals sign", "\n\nport 9090\n", "config:3: expected key = value"},
+        {"flag", "test_methods = maybe\n", "true ya da false bekleniyor"},
+        {"no equals sign", "\n\nport 9090\n", "config:3: anahtar = değer bekleniyor"},
         {"empty database", "database =\n", "database"},
-        {"open section", "[server\n", "unterminated section"},
+        {"open section", "[server\n", "kapanmayan bölüm başlığı"},
         {"no backups kept", "backup_keep = 0\n", "config:1: backup_keep"},
-        {"outbox kept in hours", "outbox_keep_days = 12h\n", "outbox_keep_days: expected a whole number from 0"},
+        {"outbox kept in hours", "outbox_keep_days = 12h\n", "outbox_keep_days: 0 ile 36500 arasında bir tam sayı"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +134,8 @@ TEST(CommandLine, RejectsUnknownOptionsMissingValuesAndMissingFiles)
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[1]);
-        EXPECT_THROW(parseCommandLine(static_cast<int>(args.size()), args.data()), ConfigError);
+        // No installed settings: on a dealer's machine they would fill in backup_dir.
+        EXPECT_THROW(parseCommandLine(static_cast<int>(args.size()), args.data(), ""), ConfigError);
     }
 }
 

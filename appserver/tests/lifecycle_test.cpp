@@ -102,8 +102,8 @@ TEST(Lifecycle, BadStartsFailWithAReason)
         const char* expected;  // part of stderr
     };
     const std::vector<Case> cases = {
-        {"unknown option", {"--frobnicate"}, "unknown option"},
-        {"unreadable database", {"--db", "/nonexistent-folder/durnak.db"}, "cannot run"},
+        {"unknown option", {"--frobnicate"}, "bilinmeyen seçenek"},
+        {"unreadable database", {"--db", "/nonexistent-folder/durnak.db"}, "sunucu başlatılamadı"},
         {"bad config value", {"--config", "/dev/null", "--port", "http"}, "port"},
     };
     for (const auto& c : cases) {

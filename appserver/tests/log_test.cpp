@@ -28,6 +28,8 @@ std::string loggedBy(bool journal)
         ::fstat(STDERR_FILENO, &st);
         if (journal) ::setenv("JOURNAL_STREAM", (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)).c_str(), 1);
         else ::unsetenv("JOURNAL_STREAM");
+        // The dealer's clock three hours east of UTC, written as POSIX TZ (no zone files needed).
+        ::setenv("TZ", "TRT-3", 1);
         ::execl(serverBinaryPath().c_str(), "durnak-server", "--prot", "1", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -43,13 +45,14 @@ std::string loggedBy(bool journal)
 TEST(Log, OneLinePerEventWithItsLevelAndTheJournalsPriorityUnderSystemd)
 {
     const std::string line =
-        "error: configuration error: unknown option '--prot' (durnak-server --help lists the settings)\n";
+        "error: ayar hatası: bilinmeyen seçenek '--prot' (ayarların listesi: durnak-server --help)\n";
     EXPECT_EQ(loggedBy(true), "<3>" + line);
-    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
+    // Local time with its offset, to the millisecond, as the dealer reads his own clock.
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+03:00 )");
     const std::string text = loggedBy(false);
-    ASSERT_GT(text.size(), 25u) << text;
-    EXPECT_TRUE(std::regex_match(text.substr(0, 25), stamp)) << text;
-    EXPECT_EQ(text.substr(25), line);
+    ASSERT_GT(text.size(), 30u) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(0, 30), stamp)) << text;
+    EXPECT_EQ(text.substr(30), line);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "domain_fixture.hpp"
 #include "web_test_support.hpp"
@@ -70,6 +73,60 @@ TEST(Metrics, CountsAndTimesCallsPerMethodAndShowsTheServersGauges)
     EXPECT_NE(status.find("guard"), std::string::npos) << status;
     EXPECT_NE(status.find("Açık bağlantı: 1, bildirim kanalı: 0"), std::string::npos) << status;
     EXPECT_NE(status.find("TestSleep"), std::string::npos) << status;
+}
+
+// What waits for delivery and how old the newest backup is: each in /metrics and in the
+// Turkish lines of durnak-admin status.
+TEST(Metrics, ShowTheBacklogsAndTheAgeOfTheLastBackup)
+{
+    const std::filesystem::path backups =
+        std::filesystem::path(::testing::TempDir()) / ("durnak-metrics-yedek-" + std::to_string(::getpid()));
+    ServerProcess server(withArgs({"--backup-dir", backups.string(), "--backup-every", "24"}));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.databasePath().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    // Without smtp_url mail waits; rows of a key without a webhook address are never due.
+    const char* waiting =
+        "INSERT INTO mail_outbox (kind, computer_id, subject, body) VALUES ('istek', 'X', 'a', 'b'), ('istek', 'X', 'c', 'd');"
+        "INSERT INTO webhook_outbox (key_id, order_id, body) VALUES (99, 1, '{}'), (99, 2, '{}'), (99, 3, '{}');"
+        "INSERT INTO webhook_outbox (key_id, order_id, body, sent_at) VALUES (99, 4, '{}', CURRENT_TIMESTAMP);";
+    EXPECT_EQ(sqlite3_exec(db, waiting, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    // The first backup is taken at start, on a thread of its own.
+    std::string m = httpGet(server.webPort(), "/metrics").body;
+    for (int i = 0; i < 500 && sample(m, "durnak_last_backup_age_seconds") < 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m = httpGet(server.webPort(), "/metrics").body;
+    }
+    const std::string status =
+        runAdmin(server.databasePath(), "status --url http://127.0.0.1:" + std::to_string(server.webPort()));
+    const struct {
+        const char* series;
+        double least, most;
+        const char* line;
+    } cases[] = {
+        {"durnak_mail_outbox_length", 2, 2, "Gönderilmeyi bekleyen e-posta: 2\n"},
+        {"durnak_webhook_outbox_length", 3, 3, "Webhook'a gönderilmeyi bekleyen sipariş: 3\n"},
+        {"durnak_last_backup_age_seconds", 0, 60, "Son yedek: 0 saat 0 dakika önce\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series);
+        EXPECT_GE(sample(m, c.series), c.least) << m;
+        EXPECT_LE(sample(m, c.series), c.most) << m;
+        EXPECT_NE(status.find(c.line), std::string::npos) << status;
+    }
+    std::filesystem::remove_all(backups);
+}
+
+// A server that takes no backups has no age to show, and status says so.
+TEST(Metrics, NoBackupAgeWithoutBackups)
+{
+    ServerProcess server;
+    const std::string m = httpGet(server.webPort(), "/metrics").body;
+    EXPECT_EQ(m.find("durnak_last_backup_age_seconds"), std::string::npos) << m;
+    const std::string status =
+        runAdmin(server.databasePath(), "status --url http://127.0.0.1:" + std::to_string(server.webPort()));
+    EXPECT_NE(status.find("Son yedek: sunucu yedek almıyor ya da henüz almadı"), std::string::npos) << status;
 }
 
 TEST(Metrics, AnswerOnlyTheAllowedAddresses)

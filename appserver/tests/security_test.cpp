@@ -581,13 +581,18 @@ TEST(SecuritySessions, FailedSignInsAreThrottled)
     // Each refusal leaves one line naming the user, the computer and the reason.
     const std::string log = server.process->errorOutput();
     for (const std::string line : {
-             "sign-in of user 'DEMO' on computer ID 'TEST-DISK-0001' from 127.0.0.1",
-             "refused: wrong password",
-             "refused: paused for 30 s after repeated failures",
-             "sign-in of user 'x' on computer ID 'BILINMEYEN-0' from 127.0.0.1",
-             "refused: the computer ID is bound to no user",
+             "giriş reddedildi: kullanıcı 'DEMO', bilgisayar kimliği 'TEST-DISK-0001', adres 127.0.0.1:",
+             ": yanlış şifre\n",
+             ": tekrarlanan hatalı girişler yüzünden 30 sn bekletiliyor\n",
+             "giriş reddedildi: kullanıcı 'x', bilgisayar kimliği 'BILINMEYEN-0', adres 127.0.0.1:",
+             ": bilgisayar kimliği hiçbir kullanıcıya bağlı değil (durnak-admin bind-workstation)\n",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The address's pause leaves one line when it begins, not one per attempt it holds back.
+    const std::string paused = "adres 127.0.0.1: art arda 21 hatalı giriş; bu adresten giriş denemeleri 30 sn bekletiliyor\n";
+    const auto first = log.find(paused);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(paused, first + 1), std::string::npos) << log;
 }
 
 // A database error carries its SQL and the schema's names: the client hears a general text

@@ -90,7 +90,7 @@ TEST(FreshInstallation, TakesAnOrderOnceTheDealerHasAddedTheShippingChoices)
                              Value(0.0), Value(0.0)});
 
     // Nothing to choose from yet: no order can be sent, as the server says when it starts.
-    EXPECT_NE(server.errorOutput().find("customers cannot send orders"), std::string::npos) << server.errorOutput();
+    EXPECT_NE(server.errorOutput().find("müşteriler sipariş gönderemez"), std::string::npos) << server.errorOutput();
     EXPECT_EQ(user.table("TeslimVer").rowCount(), 0u);
     EXPECT_EQ(user.table("KargoVer").rowCount(), 0u);
     EXPECT_THROW(user.call("SiparisKaydet", {user.session(), Value(kCustomer), Value(1), Value(1), Value(""),

@@ -20,8 +20,8 @@ TEST(Startup, AConfigurationErrorNamesTheFileTheLineAndTheKey)
         const char* text;
         std::string expected;  // after "<file>:"
     } cases[] = {
-        {"[server]\nport = 9090\nweb_prot = 8080\n", "3: unknown setting 'web_prot'"},
-        {"# durnak\n\nbackup_keep = 0\n", "3: backup_keep: expected a whole number"},
+        {"[server]\nport = 9090\nweb_prot = 8080\n", "3: bilinmeyen ayar 'web_prot'"},
+        {"# durnak\n\nbackup_keep = 0\n", "3: backup_keep: 1 ile 100000 arasında bir tam sayı bekleniyor"},
         {"metrics_allow = 127.0.0.1, yerel\n", "1: metrics_allow: not an address or network: 'yerel'"},
     };
     for (const auto& c : cases) {
@@ -32,12 +32,29 @@ TEST(Startup, AConfigurationErrorNamesTheFileTheLineAndTheKey)
         } catch (const std::runtime_error& e) {
             const std::string what = e.what();
             EXPECT_NE(what.find("exited with code 2"), std::string::npos) << what;
-            EXPECT_NE(what.find("error: configuration error: " + config.path() + ":" + c.expected), std::string::npos)
+            EXPECT_NE(what.find("error: ayar hatası: " + config.path() + ":" + c.expected), std::string::npos)
                 << what;
             // One line for the one event.
-            const auto at = what.find("configuration error");
+            const auto at = what.find("ayar hatası");
             EXPECT_EQ(what.find('\n', at), what.rfind('\n')) << what;
         }
+    }
+}
+
+// A port another program holds is named in the one line that stops the start.
+TEST(Startup, APortInUseIsNamed)
+{
+    ServerProcess first;
+    const std::string port = std::to_string(first.port());
+    try {
+        ServerProcess second(withArgs({"--port", port}));
+        ADD_FAILURE() << "a second server started on port " << port;
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("error: sunucu başlatılamadı: çağrı portu " + port + " (127.0.0.1) kullanımda"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find("port ayarıyla başka bir port verin"), std::string::npos) << what;
     }
 }
 

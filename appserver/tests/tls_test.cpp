@@ -107,7 +107,7 @@ TEST(Tls, RenewalUnderLoadDropsNoCallAndNewHandshakesSeeTheNewCertificate)
     const std::string after = readText(renewed.certificate);
     ASSERT_NE(after, before);
     server.signal(SIGHUP);
-    EXPECT_TRUE(logSays(server, "TLS certificate reloaded")) << server.errorOutput();
+    EXPECT_TRUE(logSays(server, "TLS sertifikası yeniden okundu")) << server.errorOutput();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     stop = true;
     for (auto& t : clients) t.join();
@@ -145,9 +145,9 @@ TEST(Tls, ABadNewPairIsLoggedAndTheOldOneKept)
         std::ofstream(certificate, std::ios::binary | std::ios::trunc) << c.certificateText;
         server.signal(SIGHUP);
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (server.errorOutput().find("not reloaded", logged) == std::string::npos && Clock::now() < deadline)
+        while (server.errorOutput().find("yeniden okunamadı", logged) == std::string::npos && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NE(server.errorOutput().find("TLS certificate not reloaded, the current one stays in use",
+        EXPECT_NE(server.errorOutput().find("TLS sertifikası yeniden okunamadı, kullanılan sertifika devam ediyor",
                                             logged), std::string::npos)
             << server.errorOutput();
         EXPECT_EQ(presented(server.port()), before);
@@ -328,8 +328,8 @@ TEST(Tls, AServerWithoutAUsableCertificateDoesNotStartAndSaysWhy)
         std::string expected;
     } cases[] = {
         {"neither a certificate nor allow-plain", {},
-         "configuration error: no TLS certificate: give --tls-cert FILE --tls-key FILE"},
-        {"a certificate without its key", {"--tls-cert", pair.certificate}, "tls_cert and tls_key go together"},
+         "ayar hatası: TLS sertifikası yok: --tls-cert DOSYA --tls-key DOSYA"},
+        {"a certificate without its key", {"--tls-cert", pair.certificate}, "tls_cert ve tls_key birlikte verilir"},
         {"a missing certificate file", {"--tls-cert", (folder / "yok.crt").string(), "--tls-key", pair.key},
          "cannot run: TLS certificate " + (folder / "yok.crt").string() + ": no such file"},
         {"a missing key file", {"--tls-cert", pair.certificate, "--tls-key", (folder / "yok.key").string()},

@@ -144,6 +144,16 @@ int showStatus(const std::string& webRoot, std::ostream& out, const std::string&
     out << "Açık bağlantı: " << static_cast<long long>(single("durnak_open_connections"))
         << ", bildirim kanalı: " << static_cast<long long>(single("durnak_push_channels")) << "\n";
     out << "Gönderilmeyi bekleyen e-posta: " << static_cast<long long>(single("durnak_mail_outbox_length")) << "\n";
+    out << "Webhook'a gönderilmeyi bekleyen sipariş: " << static_cast<long long>(single("durnak_webhook_outbox_length"))
+        << "\n";
+    const auto backup = std::find_if(samples.begin(), samples.end(),
+                                     [](const Sample& s) { return s.name == "durnak_last_backup_age_seconds"; });
+    if (backup == samples.end()) {
+        out << "Son yedek: sunucu yedek almıyor ya da henüz almadı\n";
+    } else {
+        const long long age = static_cast<long long>(backup->value);
+        out << "Son yedek: " << age / 3600 << " saat " << age % 3600 / 60 << " dakika önce\n";
+    }
     out << "Veritabanı boyutu: " << humanBytes(single("durnak_database_bytes")) << "\n";
 
     struct Row {

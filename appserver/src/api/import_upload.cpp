@@ -425,10 +425,10 @@ web::WebResponse ImportUpload::finish()
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%lld,%03lld s", static_cast<long long>(millis / 1000),
                   static_cast<long long>(millis % 1000));
-    logInfo("import of " + std::string(erp::recordKindName(kind_)) + " through API key " + std::to_string(keyId_) +
-            ": lines " + std::to_string(lines_) + ", stored " + std::to_string(inserted_ + updated_ + passive_) +
-            ", refused " + std::to_string(refused_) + (status == 422 ? " (nothing kept: atomic)" : "") + ", " +
-            seconds);
+    logInfo("içe aktarım (" + std::string(erp::recordKindName(kind_)) + "), API anahtarı #" + std::to_string(keyId_) +
+            ": " + std::to_string(lines_) + " satır, " + std::to_string(inserted_ + updated_ + passive_) +
+            " kaydedildi, " + std::to_string(refused_) + " reddedildi" +
+            (status == 422 ? " (hepsi ya da hiçbiri istendi: hiçbiri kaydedilmedi)" : "") + ", " + seconds);
     return reply;
 }
 

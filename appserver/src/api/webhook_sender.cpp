@@ -81,7 +81,7 @@ std::string WebhookSender::deliver(const OutboxItem& item, const std::atomic<boo
 
 std::string WebhookSender::describe(const OutboxItem& item) const
 {
-    return "webhook: order " + item.fields[kOrderId] + " to key #" + item.fields[kKeyId] + " (delivery " +
+    return "webhook: sipariş " + item.fields[kOrderId] + ", API anahtarı #" + item.fields[kKeyId] + " (teslimat " +
            std::to_string(item.id) + ")";
 }
 

@@ -176,13 +176,13 @@ std::string Authenticator::onHello(ConnectionInfo& info)
         // One line per refused sign-in, naming who tried and why, for the dealer who is asked
         // "why can't I get in?". The typed name is cut short: it is the caller's text.
         const auto refused = [&](const std::string& reason) {
-            logInfo("sign-in of user '" + info.user.substr(0, 64) + "' on computer ID '" +
-                    info.computerId.substr(0, 128) + "' from " + info.peer + " refused: " + reason);
+            logInfo("giriş reddedildi: kullanıcı '" + info.user.substr(0, 64) + "', bilgisayar kimliği '" +
+                    info.computerId.substr(0, 128) + "', adres " + info.peer + ": " + reason);
         };
         if (const auto wait = throttle_.wait(sql, info.computerId, info.address, now); wait > 0) {
             info.credentials = HelloCredentials::Throttled;
             info.throttleSeconds = wait;
-            refused("paused for " + std::to_string(wait) + " s after repeated failures");
+            refused("tekrarlanan hatalı girişler yüzünden " + std::to_string(wait) + " sn bekletiliyor");
             return {};
         }
         const auto account = info.computerId.empty() ? std::nullopt : accountOf(sql, info.computerId);
@@ -191,13 +191,13 @@ std::string Authenticator::onHello(ConnectionInfo& info)
         throttle_.record(sql, info.computerId, info.address, matches, now);
         info.credentials = matches ? HelloCredentials::Matched : HelloCredentials::Mismatched;
         if (!matches) {
-            refused(!account    ? "the computer ID is bound to no user (durnak-admin bind-workstation)"
-                    : !nameFits ? "this computer belongs to user '" + account->username + "'"
-                                : "wrong password");
+            refused(!account    ? "bilgisayar kimliği hiçbir kullanıcıya bağlı değil (durnak-admin bind-workstation)"
+                    : !nameFits ? "bu bilgisayar '" + account->username + "' kullanıcısına bağlı"
+                                : "yanlış şifre");
             return {};
         }
         if (!account->active) {
-            refused("the account or its customer is disabled");
+            refused("hesap ya da carisi kapalı");
             return {};  // the client tells the user; an inactive account gets no session
         }
 

@@ -5,6 +5,7 @@
 
 #include <soci/soci.h>
 
+#include "log.hpp"
 #include "store/rows.hpp"
 
 
@@ -26,17 +27,20 @@ std::optional<ThrottleEntry> load(soci::session& sql, const std::string& key)
     return e;
 }
 
-// `room`: whether a new key may be added; a known one is always counted.
-void fail(soci::session& sql, const std::string& key, int freeFailures, const ThrottleRules& rules,
-          std::int64_t now, bool room)
+// `room`: whether a new key may be added; a known one is always counted. Answers the
+// counter when this failure began a pause, nothing otherwise.
+std::optional<ThrottleEntry> fail(soci::session& sql, const std::string& key, int freeFailures,
+                                  const ThrottleRules& rules, std::int64_t now, bool room)
 {
     const auto known = load(sql, key);
-    if (!known && !room) return;
+    if (!known && !room) return std::nullopt;
     const ThrottleEntry e = afterFailure(known.value_or(ThrottleEntry{}), freeFailures, rules, now);
     sql << "INSERT INTO signin_throttle (key, failures, last_failure, blocked_until) VALUES (:k, :f, :l, :b)"
            " ON CONFLICT (key) DO UPDATE SET failures = excluded.failures, last_failure = excluded.last_failure,"
            " blocked_until = excluded.blocked_until",
         soci::use(key), soci::use(e.failures), soci::use(e.lastFailure), soci::use(e.blockedUntil);
+    if (e.blockedUntil > now && (!known || known->blockedUntil <= now)) return e;
+    return std::nullopt;
 }
 
 // Forgotten counters go; a flood of fresh keys beyond the cap costs the counters that pause
@@ -96,8 +100,14 @@ void SignInThrottle::record(soci::session& sql, const std::string& computerId, c
     db::WriteTransaction tx(sql);
     const bool room = prune(sql, rules_, now);
     if (!computerId.empty()) fail(sql, computerKey(computerId, address), rules_.freePerComputer, rules_, now, room);
-    if (!address.empty()) fail(sql, addressKey(address), rules_.freePerAddress, rules_, now, room);
+    std::optional<ThrottleEntry> paused;
+    if (!address.empty()) paused = fail(sql, addressKey(address), rules_.freePerAddress, rules_, now, room);
     tx.commit();
+    // One line when an address starts a pause, not one per attempt it then makes.
+    if (paused)
+        logWarning("adres " + address + ": art arda " + std::to_string(paused->failures) +
+                   " hatalı giriş; bu adresten giriş denemeleri " + std::to_string(paused->blockedUntil - now) +
+                   " sn bekletiliyor");
 }
 
 } // namespace durnak::server::auth

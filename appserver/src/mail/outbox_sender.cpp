@@ -23,16 +23,16 @@ OutboxSender::~OutboxSender()
 void OutboxSender::start()
 {
     if (options_.smtp.url.empty() || options_.to.empty()) {
-        logWarning("mail: smtp_url or mail_to not set; messages wait in the outbox");
+        logWarning("e-posta: smtp_url ya da mail_to ayarlı değil; iletiler giden kutusunda bekliyor");
         startPurgeOnly();
         return;
     }
     if (!isPlainAddress(options_.to) || !isPlainAddress(options_.from)) {
-        logError("mail: mail_from and mail_to must be plain addresses (name@host); messages wait in the outbox");
+        logError("e-posta: mail_from ve mail_to yalın adres olmalı (ad@alan); iletiler giden kutusunda bekliyor");
         startPurgeOnly();
         return;
     }
-    logInfo("mail: delivering the outbox to " + options_.to + " through " + options_.smtp.url);
+    logInfo("e-posta: giden kutusu " + options_.smtp.url + " üzerinden " + options_.to + " adresine gönderiliyor");
     OutboxDelivery::start();
 }
 
@@ -56,7 +56,7 @@ std::string OutboxSender::deliver(const OutboxItem& item, const std::atomic<bool
 
 std::string OutboxSender::describe(const OutboxItem& item) const
 {
-    return "mail: message " + std::to_string(item.id) + " (" + item.fields[0] + ")";
+    return "e-posta: ileti " + std::to_string(item.id) + " (" + item.fields[0] + ")";
 }
 
 } // namespace durnak::server::mail

@@ -255,9 +255,9 @@ bool saveOrder(soci::session& sql, std::int32_t carino, std::int32_t delivery, s
                     {l.qty, l.stokno});
     totals.store(sql, "orders", orderId);
     tx.commit();
-    logInfo("order " + std::to_string(orderId) + " of customer " + std::to_string(carino) + ": lines " +
-            std::to_string(lines.size()) + ", total " + moneyText(totals.total()) + " TL" +
-            (user ? ", entered by user " + std::to_string(*user) : ""));
+    logInfo("sipariş " + std::to_string(orderId) + ", cari " + std::to_string(carino) + ": " +
+            std::to_string(lines.size()) + " satır, toplam " + moneyText(totals.total()) + " TL" +
+            (user ? ", giren kullanıcı #" + std::to_string(*user) : ""));
     return true;
 }
 

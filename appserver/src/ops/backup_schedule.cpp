@@ -38,13 +38,13 @@ void BackupSchedule::stop()
 
 std::chrono::seconds BackupSchedule::firstWait() const
 {
-    const std::string every = "backups every " + std::to_string(interval_.count() / 3600) + " h into " +
-                              folder_.string() + ", keeping the newest " + std::to_string(keep_) + "; ";
+    const std::string every = "yedekler her " + std::to_string(interval_.count() / 3600) + " saatte bir " +
+                              folder_.string() + " klasörüne, en yeni " + std::to_string(keep_) + " tanesi saklanır; ";
     // None there yet (a new installation, a new folder): the first is taken now, not a day
     // later.
     const auto newest = newestScheduledBackup(folder_);
     if (!newest) {
-        logInfo(every + "no backup there yet, taking the first now");
+        logInfo(every + "orada henüz yedek yok, ilki şimdi alınıyor");
         return std::chrono::seconds(0);
     }
     // Otherwise due one interval after the newest one, not after this start: a server
@@ -52,8 +52,8 @@ std::chrono::seconds BackupSchedule::firstWait() const
     const auto age = std::max(std::chrono::duration_cast<std::chrono::seconds>(
                                   std::filesystem::file_time_type::clock::now() - *newest),
                               std::chrono::seconds(0));
-    logInfo(every + "last backup " + localTimeText(std::chrono::file_clock::to_sys(*newest)) + " (" +
-            std::to_string(age.count() / 3600) + " h " + std::to_string(age.count() % 3600 / 60) + " min ago)");
+    logInfo(every + "son yedek " + localTimeText(std::chrono::file_clock::to_sys(*newest)) + " (" +
+            std::to_string(age.count() / 3600) + " saat " + std::to_string(age.count() % 3600 / 60) + " dakika önce)");
     return age >= interval_ ? std::chrono::seconds(0) : interval_ - age;
 }
 
@@ -65,9 +65,9 @@ void BackupSchedule::run(std::chrono::seconds wait)
         lock.unlock();
         try {
             const auto file = takeScheduledBackup(database_, folder_, keep_, std::chrono::system_clock::now());
-            logInfo("backup written to " + file.string());
+            logInfo("yedek alındı: " + file.string());
         } catch (const std::exception& e) {
-            logError("backup into " + folder_.string() + " failed: " + e.what());
+            logError(folder_.string() + " klasörüne yedek alınamadı: " + e.what());
         }
         lock.lock();
     }

@@ -91,6 +91,12 @@ std::string Metrics::prometheusText(const Gauges& gauges) const
     out += "durnak_push_channels " + std::to_string(gauges.pushChannels) + "\n";
     header(out, "durnak_mail_outbox_length", "gauge", "Mail to the dealer waiting to be sent.");
     out += "durnak_mail_outbox_length " + std::to_string(gauges.mailOutbox) + "\n";
+    header(out, "durnak_webhook_outbox_length", "gauge", "Orders waiting to be delivered to a webhook.");
+    out += "durnak_webhook_outbox_length " + std::to_string(gauges.webhookOutbox) + "\n";
+    if (gauges.lastBackupAge) {
+        header(out, "durnak_last_backup_age_seconds", "gauge", "Seconds since the newest of the server's own backups.");
+        out += "durnak_last_backup_age_seconds " + std::to_string(*gauges.lastBackupAge) + "\n";
+    }
     header(out, "durnak_database_bytes", "gauge", "Size of the database (SQLite: file and write-ahead log).");
     out += "durnak_database_bytes " + std::to_string(gauges.databaseBytes) + "\n";
     header(out, "durnak_sqlite_version_info", "gauge", "The SQLite library this process runs with.");

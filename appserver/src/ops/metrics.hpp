@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ struct MethodCounters {
 struct Gauges {
     std::size_t pushChannels = 0;
     long long mailOutbox = 0;    // messages waiting to be sent
+    long long webhookOutbox = 0;  // orders waiting for an API key's webhook
+    // Seconds since the newest of the server's own backups; none while there is none (or
+    // the server takes none).
+    std::optional<long long> lastBackupAge;
     long long databaseBytes = 0;
     std::string sqliteVersion;   // of the library this process runs with
     std::string databaseEngine;  // the database, its version and, for SQLite, the WAL guard in force

@@ -119,7 +119,12 @@ bool OutboxDelivery::deliverDue()
     std::set<std::string> failedReceivers;
     for (auto& item : due) {
         if (stopping_) return false;
-        if (failedReceivers.contains(receiverOf(item))) continue;
+        const std::string receiver = receiverOf(item);
+        if (failedReceivers.contains(receiver)) continue;
+        if (const auto paused = pausedUntil_.find(receiver); paused != pausedUntil_.end() && now < paused->second) {
+            failedReceivers.insert(receiver);
+            continue;
+        }
         {
             auto sql = store_.lease();
             const long long lease = now + timing_.lease.count();
@@ -138,15 +143,19 @@ bool OutboxDelivery::deliverDue()
         if (failure.empty()) {
             sql << "UPDATE " + table_ + " SET sent_at = CURRENT_TIMESTAMP, attempts = :a, last_error = '' WHERE id = :id",
                 soci::use(attempts), soci::use(item.id);
-            logInfo(describe(item) + " delivered");
+            logInfo(describe(item) + " teslim edildi" +
+                    (pausedUntil_.erase(receiver) ? "; alıcı yeniden cevap veriyor" : ""));
         } else {
             const long long next =
                 std::time(nullptr) + backoff(attempts, timing_.retryMin, timing_.retryMax).count();
             sql << "UPDATE " + table_ + " SET attempts = :a, next_attempt_at = :next, last_error = :e WHERE id = :id",
                 soci::use(attempts), soci::use(next), soci::use(failure), soci::use(item.id);
-            logWarning(describe(item) + " not delivered (attempt " + std::to_string(attempts) +
-                       "), will retry: " + failure);
-            failedReceivers.insert(receiverOf(item));
+            // One line per pause of a receiver: its other items wait for the same retry.
+            logWarning(describe(item) + " teslim edilemedi (deneme " + std::to_string(attempts) + "): " + failure +
+                       "; alıcı " + localTimeText(std::chrono::system_clock::from_time_t(next)) +
+                       " zamanına kadar bekletiliyor");
+            failedReceivers.insert(receiver);
+            pausedUntil_[receiver] = next;
         }
     }
     return failedReceivers.empty() && static_cast<int>(due.size()) == kBatch;

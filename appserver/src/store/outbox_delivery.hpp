@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,8 +72,9 @@ protected:
     virtual std::string deliver(const OutboxItem& item, const std::atomic<bool>& cancel) = 0;
     // A row for the log: "mail: message 5 (istek)".
     virtual std::string describe(const OutboxItem& item) const = 0;
-    // Who takes the row: after a failure the rows of the same receiver wait for the next
-    // round (it is likely down for them too), the others go on.
+    // Who takes the row: after a failure the rows of the same receiver wait until the failed
+    // row's next attempt (it is likely down for them too), the others go on. A receiver that
+    // is down thus costs one attempt, and one line in the log, per pause.
     virtual std::string receiverOf(const OutboxItem&) const { return {}; }
     // Runs on the delivery thread before each round, e.g. to fill the outbox.
     virtual void beforeRound(soci::session&) {}
@@ -92,6 +94,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> stopping_{false};
+    // Receivers that failed, with the time (seconds since the epoch) their pause ends; only
+    // the delivery thread touches it.
+    std::map<std::string, long long> pausedUntil_;
     bool delivering_ = true;
 };
 

@@ -1,5 +1,7 @@
 #include "web/metrics_page.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <soci/soci.h>
@@ -7,6 +9,7 @@
 
 #include "log.hpp"
 #include "net/push_hub.hpp"
+#include "ops/backup.hpp"
 #include "ops/metrics.hpp"
 #include "store/store.hpp"
 
@@ -34,6 +37,7 @@ WebResponse MetricsPage::handle(const WebRequest& request)
     try {
         soci::session sql(store_.pool());
         sql << "SELECT COUNT(*) FROM mail_outbox WHERE sent_at IS NULL", soci::into(gauges.mailOutbox);
+        sql << "SELECT COUNT(*) FROM webhook_outbox WHERE sent_at IS NULL", soci::into(gauges.webhookOutbox);
         if (store_.dialect() == Dialect::Postgres)
             sql << "SELECT pg_database_size(current_database())", soci::into(gauges.databaseBytes);
         else
@@ -41,6 +45,12 @@ WebResponse MetricsPage::handle(const WebRequest& request)
     } catch (const std::exception& e) {
         // The counted numbers are still worth having; the health check reports the database.
         logWarning(std::string("metrics: the database could not be measured: ") + e.what());
+    }
+    if (!backupFolder_.empty()) {
+        if (const auto newest = ops::newestScheduledBackup(backupFolder_))
+            gauges.lastBackupAge = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() - *newest)
+                       .count());
     }
     return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.prometheusText(gauges),
             {{"Cache-Control", "no-store"}}};

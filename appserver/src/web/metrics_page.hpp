@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ops/address_filter.hpp"
 #include "web/site.hpp"
 
@@ -17,8 +19,11 @@ namespace durnak::server::web {
 // configuration allows (metrics_allow) only; others get 403.
 class MetricsPage {
 public:
-    MetricsPage(const ops::Metrics& metrics, const PushHub& hub, Store& store, ops::AddressFilter allowed)
-        : metrics_(metrics), hub_(hub), store_(store), allowed_(std::move(allowed))
+    // backupFolder: where the server's own backups go, empty when it takes none.
+    MetricsPage(const ops::Metrics& metrics, const PushHub& hub, Store& store, ops::AddressFilter allowed,
+                std::string backupFolder)
+        : metrics_(metrics), hub_(hub), store_(store), allowed_(std::move(allowed)),
+          backupFolder_(std::move(backupFolder))
     {
     }
 
@@ -29,6 +34,7 @@ private:
     const PushHub& hub_;
     Store& store_;
     ops::AddressFilter allowed_;
+    std::string backupFolder_;
 };
 
 } // namespace durnak::server::web

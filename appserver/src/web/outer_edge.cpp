@@ -17,7 +17,8 @@ OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metric
     store_ = std::make_unique<Store>(StoreOptions{config.databasePath, config.webThreads + 3});
     if (metrics)
         metricsPage_ =
-            std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow));
+            std::make_unique<MetricsPage>(*metrics, hub, *store_, ops::AddressFilter(config.metricsAllow),
+                                          config.backupEvery.count() > 0 ? config.backupDir : std::string());
     web_ = std::make_unique<WebServer>(*store_, WebServerOptions{config.webThreads, 1024, config.maxConnectionsPerAddress,
                                                                    metricsPage_.get(), tls, sessionless,
                                                                    config.trustedProxies});
