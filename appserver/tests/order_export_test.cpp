@@ -16,6 +16,7 @@
 #include "admin/order_export.hpp"
 #include "api/orders_feed.hpp"
 #include "demo_database.hpp"
+#include "domain/amount_text.hpp"
 #include "records/record_reader.hpp"
 #include "records/record_writer.hpp"
 #include "store/store.hpp"
@@ -92,6 +93,13 @@ protected:
         return json::serialize(*node);
     }
 
+    static bool isNumber(const std::string& text)
+    {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size();
+    }
+
     // A row per order line, every column as the feed has it.
     // A cell as text; a workbook's number cells come back as numbers.
     static std::string cellText(const json::value& cell)
@@ -103,7 +111,9 @@ protected:
         return std::string(text, end);
     }
 
-    void expectRowsMatchTheFeed(server::records::RecordReader& reader)
+    // decimalComma: the file is CSV for Turkish Excel, its numbers written "20,5"; our amount
+    // reader (the file importers') takes them back as the feed's numbers.
+    void expectRowsMatchTheFeed(server::records::RecordReader& reader, bool decimalComma = false)
     {
         std::size_t rows = 0;
         for (const auto& o : feed) {
@@ -112,9 +122,20 @@ protected:
                 const auto record = reader.next();
                 ASSERT_TRUE(record);
                 ASSERT_EQ(record->error, "") << record->line;
-                for (const auto& column : admin::orderExportColumns())
-                    EXPECT_EQ(cellText(record->fields.at(column)), expected(order, l.as_object(), column))
-                        << "order " << order.at("id") << " column " << column;
+                for (const auto& column : admin::orderExportColumns()) {
+                    SCOPED_TRACE("order " + json::serialize(order.at("id")) + " column " + column);
+                    const auto* cell = record->fields.if_contains(admin::orderExportHeading(column));
+                    ASSERT_TRUE(cell);
+                    const std::string text = cellText(*cell), want = expected(order, l.as_object(), column);
+                    if (!decimalComma || want.find('.') == std::string::npos || !isNumber(want)) {
+                        EXPECT_EQ(text, want);
+                        continue;
+                    }
+                    EXPECT_EQ(text.find('.'), std::string::npos) << text;
+                    const auto read = server::domain::readAmountText(text);
+                    ASSERT_TRUE(read) << text;
+                    EXPECT_DOUBLE_EQ(read->value, std::stod(want)) << text;
+                }
                 ++rows;
             }
         }
@@ -135,7 +156,15 @@ TEST_F(OrderExport, CsvReadsBackAsTheFeed)
         << said;
     EXPECT_NE(said.find("dışa aktarma bitti"), std::string::npos) << said;
     auto reader = openRecords(file);
-    expectRowsMatchTheFeed(*reader);
+    expectRowsMatchTheFeed(*reader, true);
+    // Turkish headings under the ";" of Turkish Excel, after the byte-order mark.
+    std::ifstream in(file, std::ios::binary);
+    std::string heading;
+    std::getline(in, heading);
+    EXPECT_EQ(heading.rfind("\xEF\xBB\xBFSipariş No;İmleç;Tarih;Durum;Durum Adı;Cari No;Cari Kodu;", 0), 0u) << heading;
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find(";20,5;1,5;19;3,8\r"), std::string::npos) << first;  // the line's amounts
 }
 
 TEST_F(OrderExport, XlsxReadsBackAsTheFeed)

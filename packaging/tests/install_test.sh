@@ -36,7 +36,7 @@ sh -n "$work/control/postinst" && sh -n "$work/control/prerm" && sh -n "$work/co
 root="$work/root"
 dpkg -x "$deb" "$root"
 for f in usr/bin/durnak-server usr/bin/durnak-admin etc/durnak/durnak-server.ini \
-         lib/systemd/system/durnak-server.service; do
+         lib/systemd/system/durnak-server.service usr/share/doc/durnak-server/api.yaml; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
 unit="$root/lib/systemd/system/durnak-server.service"

@@ -1,6 +1,7 @@
 #include "admin/order_export.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <soci/soci.h>
 
@@ -76,11 +77,35 @@ std::uint64_t ordersAfterCount(soci::session& sql, std::int64_t after)
     return static_cast<std::uint64_t>(count);
 }
 
+const std::string& orderExportHeading(const std::string& column)
+{
+    static const std::map<std::string, std::string, std::less<>> headings = {
+        {"id", "Sipariş No"}, {"cursor", "İmleç"}, {"createdAt", "Tarih"}, {"status", "Durum"},
+        {"statusName", "Durum Adı"}, {"customer.carino", "Cari No"}, {"customer.code", "Cari Kodu"},
+        {"customer.name", "Cari Adı"}, {"customer.city", "Şehir"}, {"customer.taxOffice", "Vergi Dairesi"},
+        {"customer.taxNo", "Vergi No"}, {"delivery.id", "Teslim Şekli No"}, {"delivery.name", "Teslim Şekli"},
+        {"cargoKind.id", "Kargo Türü No"}, {"cargoKind.name", "Kargo Türü"}, {"cargoFirm.id", "Kargo Firması No"},
+        {"cargoFirm.name", "Kargo Firması"}, {"note", "Not"}, {"totals.gross", "Brüt Toplam"},
+        {"totals.discount", "İskonto Toplamı"}, {"totals.net", "Net Toplam"}, {"totals.vat", "KDV Toplamı"},
+        {"totals.total", "Genel Toplam"}, {"line.lineId", "Satır No"}, {"line.stokno", "Stok No"},
+        {"line.code", "Stok Kodu"}, {"line.name", "Stok Adı"}, {"line.qty", "Miktar"},
+        {"line.deliveredQty", "Teslim Edilen"}, {"line.balanceQty", "Kalan"}, {"line.unitPrice", "Birim Fiyat"},
+        {"line.discounts.1", "İskonto 1"}, {"line.discounts.2", "İskonto 2"}, {"line.discounts.3", "İskonto 3"},
+        {"line.discounts.4", "İskonto 4"}, {"line.vatRate", "KDV Oranı"}, {"line.campaign", "Kampanya"},
+        {"line.netUnitPrice", "Net Birim Fiyat"}, {"line.gross", "Satır Brüt"}, {"line.discount", "Satır İskonto"},
+        {"line.net", "Satır Net"}, {"line.vatAmount", "Satır KDV"},
+    };
+    const auto found = headings.find(column);
+    return found == headings.end() ? column : found->second;
+}
+
 ExportResult exportOrders(soci::session& sql, std::int64_t after, server::records::FileFormat format,
                           std::ostream& out, const std::filesystem::path& file, ProgressReport* progress)
 {
     const auto& columns = orderExportColumns();
-    auto writer = server::records::recordWriter(format, columns, out, file, "Siparişler");
+    std::vector<std::string> headings;
+    for (const auto& column : columns) headings.push_back(orderExportHeading(column));
+    auto writer = server::records::recordWriter(format, headings, out, file, "Siparişler");
     ExportResult result;
     result.cursor = after;
     for (bool more = true; more;) {

@@ -21,6 +21,15 @@ std::string csvField(const std::string& text)
     return quoted + "\"";
 }
 
+// A file with ";" between fields is for Turkish Excel, which reads "1234,5" as a number and
+// "1234.5" as text (or a date); our own readers take the comma too.
+std::string decimalComma(std::string text)
+{
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+}
+
 class CsvWriter : public RecordWriter {
 public:
     CsvWriter(const std::vector<std::string>& columns, std::ostream& out) : out_(out)
@@ -31,7 +40,7 @@ public:
     void write(const std::vector<Cell>& cells, const boost::json::object&) override
     {
         std::vector<std::string> texts;
-        for (const auto& c : cells) texts.push_back(c.text);
+        for (const auto& c : cells) texts.push_back(c.number ? decimalComma(c.text) : c.text);
         line(texts);
     }
     void close() override

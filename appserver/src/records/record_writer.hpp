@@ -19,7 +19,7 @@ enum class FileFormat;
 
 struct Cell {
     std::string text;
-    bool number = false;  // XLSX stores it as a number; the other formats write the text
+    bool number = false;  // XLSX stores it as a number, CSV writes it with a decimal comma
 };
 
 class RecordWriter {
