@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "durnak/protocol/credentials.hpp"
 #include "app/arkaplan.hpp"
 #include "app/dagitim.hpp"
 #include "app/simgeler.hpp"
@@ -122,13 +123,15 @@ bool bolumBasligiMi(const QString& satir, QString* ad = nullptr)
     return true;
 }
 
-// A text typed into a field that forces capitals.
+// A text typed into a field that forces capitals, by the one rule the server and the admin
+// tool store names and passwords by (İ and ı as I, unlike QString::toUpper).
 void buyukHarfeZorla(QLineEdit* alan)
 {
     QObject::connect(alan, &QLineEdit::textEdited, alan, [alan](const QString& metin) {
-        const QString buyuk = metin.toUpper();
+        const QString buyuk = QString::fromStdString(durnak::protocol::signInText(metin.toStdString()));
         if (buyuk == metin) return;
-        const int imlec = alan->cursorPosition();
+        // ß becomes SS: the cursor moves on past what the change added before it.
+        const int imlec = alan->cursorPosition() + int(buyuk.size() - metin.size());
         alan->setText(buyuk);
         alan->setCursorPosition(imlec);
     });

@@ -147,7 +147,7 @@ int applyMigrations(soci::session& sql, const std::vector<Migration>& migrations
             throw std::runtime_error("migration " + std::to_string(m.version) + " (" + m.name +
                                      ") failed: " + e.what());
         }
-        logInfo("database migrated to version " + std::to_string(m.version) + " (" + m.name + ")");
+        logInfo("veritabanı şeması " + std::to_string(m.version) + " sürümüne güncellendi (" + m.name + ")");
         ++applied;
     }
     preparePushNotify(sql);

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "durnak/protocol/credentials.hpp"
 #include "app/anapencere.hpp"
 #include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
@@ -232,10 +233,28 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        // Typed letters become capitals.
-        QTest::keyClicks(form.adi, "demo1");
-        QCOMPARE(form.adi->text(), QStringLiteral("DEMO1"));
-        form.adi->clear();
+        // Typed letters become capitals by the rule the server and the admin tool store
+        // accounts by: i, ı and İ all as I, ß as SS.
+        const struct {
+            QString typed, shown;
+        } yazilanlar[] = {
+            {QStringLiteral("demo1"), QStringLiteral("DEMO1")},
+            {QStringLiteral("kısıtlı"), QStringLiteral("KISITLI")},
+            {QStringLiteral("İzmir"), QStringLiteral("IZMIR")},
+            {QStringLiteral("çağrı"), QStringLiteral("ÇAĞRI")},
+            {QStringLiteral("straße"), QStringLiteral("STRASSE")},
+        };
+        for (QLineEdit* alan : {form.adi, form.sifre}) {
+            for (const auto& y : yazilanlar) {
+                alan->clear();
+                // Key by key with the letter's text (keyClicks knows ASCII letters only).
+                for (const QChar harf : y.typed)
+                    QTest::sendKeyEvent(QTest::Click, alan, Qt::Key_A, QString(harf), Qt::NoModifier);
+                QCOMPARE(alan->text(), y.shown);
+                QCOMPARE(alan->text().toStdString(), durnak::protocol::signInText(y.typed.toStdString()));
+            }
+            alan->clear();
+        }
 
         // Enter in an empty field: the warning, and the field keeps the focus.
         for (QLineEdit* alan : {form.adi, form.sifre}) {
