@@ -209,5 +209,18 @@ TEST(AdminCommands, FlagsLeaveTheNextWordAlone)
     EXPECT_NE(bind.err.find("kullanıcı yok: nobody"), std::string::npos) << bind.err;
 }
 
+// "--scope a --scope b" as a dealer types it gives both scopes, not only the last one.
+TEST(AdminCommands, ARepeatedScopeAddsToTheList)
+{
+    const Folder folder;
+    runAdmin(folder.db(), "init");
+    const AdminOutcome created =
+        runAdminLine("--db '" + folder.db() + "' api-key create --name erp --scope orders:read --scope catalogue:write");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const std::string listed = runAdmin(folder.db(), "api-key list");
+    EXPECT_NE(listed.find("orders:read"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("catalogue:write"), std::string::npos) << listed;
+}
+
 } // namespace
 } // namespace durnak::testing

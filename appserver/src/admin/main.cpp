@@ -35,8 +35,10 @@ CommandLine read(int argc, char* argv[])
         } else if (a == "--config" && i + 1 < argc) {
             line.settings = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
+            // A repeated --scope adds to the list ("--scope a --scope b" as "--scope a,b").
             const std::string name = a.substr(2);
             if (admin::isFlag(name) || i + 1 >= argc) args.options[name] = "1";
+            else if (name == "scope" && args.options.count(name)) args.options[name] += std::string(",") + argv[++i];
             else args.options[name] = argv[++i];
         } else if (args.command.empty()) {
             args.command = a;
