@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "durnak/data/lettercase.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "app/dagitim.hpp"
 #include "app/gorunum.hpp"
@@ -338,7 +339,7 @@ void TForm1::aramaCubugunuKur()
 void TForm1::araeditBuyukHarf(const QString& metin)
 {
     // Turkish upper case: "i" becomes "İ", as the catalogue writes it.
-    const QString buyuk = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(metin);
+    const QString buyuk = durnak::data::UpperCase(metin, QLocale(QLocale::Turkish, QLocale::Turkey));
     if (buyuk == metin) return;
     const int imlec = araedit->cursorPosition();
     araedit->setText(buyuk);

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "durnak/data/lettercase.hpp"
 #include "app/arkaplan.hpp"
 #include "app/simgeler.hpp"
 #include "app/anapencere.hpp"
@@ -331,7 +332,7 @@ void Tseccari::showEvent(QShowEvent* olay)
 
 // --- search and lists -----------------------------------------------------------------------
 
-QString Tseccari::BuyukHarf(const QString& metin) { return QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(metin); }
+QString Tseccari::BuyukHarf(const QString& metin) { return durnak::data::UpperCase(metin, QLocale(QLocale::Turkish, QLocale::Turkey)); }
 
 QString Tseccari::AramaMetni(const QString& yazilan)
 {

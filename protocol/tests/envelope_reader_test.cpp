@@ -178,7 +178,7 @@ TEST(EnvelopeReader, LeavesWhatItDoesNotTakeOnToTheDocumentReader)
         {"text after the object", result(table(kInt64, "[1]")) + " x", 0},
         {"too deep", result(R"({"json":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})"), 0},
         {"too deep inside a table", result(R"({"table":{"x":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]],"columns":[],"rows":[]}})"), 0},
-        {"a list, not an object", "[" + table(kInt64, "[1]") + "]", 0},
+        {"a list, not an object", std::string("[").append(table(kInt64, "[1]")).append("]"), 0},
         {"no op", R"({"values":[]})", 0},
         {"values not a list", R"({"op":"result","values":{"table":{"columns":[],"rows":[]}}})", 0},
     };

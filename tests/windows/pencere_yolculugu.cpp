@@ -8,18 +8,21 @@
 // price; DURNAK_E2E_EKRAN, where the picture of the main window goes.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
 #include "app/anapencere.hpp"
 #include "app/istasyon.hpp"
+#include "app/sekmeler.hpp"
 #include "basket/onaysip.hpp"
 #include "basket/radiogrup.hpp"
 #include "basket/sepet.hpp"
@@ -142,7 +145,7 @@ private slots:
                 t.close();
             });
             f.HareketIncele1->trigger();
-            QTest::qWaitFor([&] { return s.bitti(); }, 10000);  // a row without its window goes on
+            (void)QTest::qWaitFor([&] { return s.bitti(); }, 10000);  // a row without its window goes on
             s.durdur();
         }
         QVERIFY2(!acilan.isEmpty(), "no receipt PDF was opened");

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "durnak/data/lettercase.hpp"
 #include "durnak/data/numberformat.hpp"
 
 using namespace durnak::data;
@@ -32,6 +33,8 @@ private slots:
     void parseLocaleNumber_data();
     void parseLocaleNumber();
     void displayLocaleFallsBackToTurkish();
+    void upperCase_data();
+    void upperCase();
 };
 
 void NumberFormatTest::formatFloatTurkish_data()
@@ -206,6 +209,27 @@ void NumberFormatTest::displayLocaleFallsBackToTurkish()
         QSKIP("needs a C/POSIX system locale (the CTest run sets one)");
     QCOMPARE(DisplayLocale().language(), QLocale::Turkish);
     QCOMPARE(FormatFloat(kParaFormati, 1234.5), "1.234,50");
+}
+
+// The same capitals on every build, with ICU or without (the Windows build has none).
+void NumberFormatTest::upperCase_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Turkish dotted and dotless i") << kTurkish << QString("iı İI") << QString("İI İI");
+    QTest::newRow("Turkish word") << kTurkish << QString("şanzıman filtresi") << QString("ŞANZIMAN FİLTRESİ");
+    QTest::newRow("Azerbaijani like Turkish") << QLocale(QLocale::Azerbaijani) << QString("iı") << QString("İI");
+    QTest::newRow("English i") << QLocale(QLocale::English, QLocale::UnitedStates) << QString("fil") << QString("FIL");
+    QTest::newRow("digits and codes") << kTurkish << QString("bs-2100/i") << QString("BS-2100/İ");
+}
+
+void NumberFormatTest::upperCase()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(UpperCase(text, locale), expected);
 }
 
 QObject* numberFormatTests()

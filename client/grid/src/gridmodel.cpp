@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "durnak/data/lettercase.hpp"
 #include "durnak/data/numberformat.hpp"
 
 namespace durnak::grid {
@@ -357,12 +358,12 @@ int GridModel::findPrefix(int column, const QString& text, int fromRow) const
     if (!ds || src < 0 || rows_ == 0 || text.isEmpty())
         return -1;
     const QLocale locale = source_.locale();
-    const QString wanted = locale.toUpper(text);
+    const QString wanted = data::UpperCase(text, locale);
     const int start = std::clamp(fromRow, 0, rows_ - 1);
     for (int i = 0; i < rows_; ++i) {
         const int row = (start + i) % rows_;
         const QString cell = ds->displayText(sourceRow(row), src, locale);
-        if (cell.size() >= text.size() && locale.toUpper(cell.left(text.size())) == wanted)
+        if (cell.size() >= text.size() && data::UpperCase(cell.left(text.size()), locale) == wanted)
             return row;
     }
     return -1;
