@@ -43,7 +43,13 @@ void warnIfOrdersCannotBeSent(soci::session& sql)
 } // namespace
 
 Server::Server(ServerConfig config)
-    : config_(std::move(config)), workers_(workerCount(config_)), io_(1)
+    : config_(std::move(config)),
+      hub_([this](auth::Identity& identity) {
+          auto lease = store_->lease();
+          return auth_->stillOpen(*lease, identity);
+      }),
+      workers_(workerCount(config_)),
+      io_(1)
 {
     checkTransport(config_);
     // Before the database: a certificate that cannot be used stops the start at once.

@@ -350,7 +350,7 @@ std::optional<std::pair<double, double>> openBalance(std::uint16_t port, long lo
 std::unique_ptr<TestClient> pushChannel(std::uint16_t port)
 {
     auto client = std::make_unique<TestClient>(port);
-    client->hello();
+    rememberToken(port, 3, client->hello(signedInHello(port, 3)));
     client->send({{"op", "register"}, {"channel", "DurnakOto"}, {"managerId", "DurnakOtoId"}, {"callback", "DurnakOto"}});
     client->expect(protocol::op::Ack);
     return client;
