@@ -107,6 +107,8 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.tlsCertificate = value;
     } else if (key == "tls_key") {
         config.tlsKey = value;
+    } else if (key == "allow_plain_outbound") {
+        config.allowPlainOutbound = parseFlag(key, value);
     } else if (key == "allow_plain") {
         config.allowPlain = parseFlag(key, value);
     } else if (key == "backup_dir") {
@@ -160,6 +162,11 @@ void checkTransport(const ServerConfig& config)
 {
     if (config.tlsCertificate.empty() != config.tlsKey.empty())
         throw ConfigError("tls_cert and tls_key go together: give both the certificate and its key");
+    if (!config.smtpUrl.empty() && config.smtpUrl.rfind("smtp://", 0) == 0 && !config.smtpStartTls &&
+        !config.allowPlainOutbound)
+        throw ConfigError("smtp_url " + config.smtpUrl +
+                          " sends mail and the SMTP password in clear: use smtps:// or smtp_starttls = true, or set "
+                          "allow_plain_outbound = true for a mail server on a closed network");
     if (!config.tls() && !config.allowPlain)
         throw ConfigError("no TLS certificate: give --tls-cert FILE --tls-key FILE (tls_cert, tls_key), or "
                           "--allow-plain (allow_plain = true) to serve unencrypted on a closed network only");
@@ -231,7 +238,7 @@ std::string usageText()
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max,\n"
            "                  webhook_retry_min, webhook_retry_max, webhook_timeout, outbox_keep_days,\n"
            "                  backup_dir, backup_every_hours, backup_keep, metrics_allow, tls_cert,\n"
-           "                  tls_key, allow_plain, trusted_proxies\n"
+           "                  tls_key, allow_plain, trusted_proxies, allow_plain_outbound\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"

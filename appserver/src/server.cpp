@@ -7,6 +7,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <soci/soci.h>
 
+#include "api/webhooks.hpp"
 #include "log.hpp"
 #include "methods/methods.hpp"
 #include "ops/backup.hpp"
@@ -40,6 +41,17 @@ void warnIfOrdersCannotBeSent(soci::session& sql)
                    " (durnak-admin shipping)");
 }
 
+// Orders and their signatures go to http:// receivers only when the dealer allows clear text.
+void refusePlainWebhooks(soci::session& sql, const ServerConfig& config)
+{
+    if (config.allowPlainOutbound) return;
+    const auto plain = api::plainWebhooks(sql);
+    if (plain.empty()) return;
+    throw ConfigError("webhook " + plain.front() +
+                      " sends orders in clear: give the key an https:// address (durnak-admin api-key webhook NO "
+                      "URL), or set allow_plain_outbound = true for a receiver on a closed network");
+}
+
 } // namespace
 
 Server::Server(ServerConfig config)
@@ -71,6 +83,7 @@ Server::Server(ServerConfig config)
         soci::session sql(store_->pool());
         applyMigrations(sql, schemaMigrations());
         warnIfOrdersCannotBeSent(sql);
+        refusePlainWebhooks(sql, config_);
     }
     registerServerMethods(registry_, config_);
     auth::registerSessionMethods(registry_);

@@ -635,6 +635,22 @@ std::vector<long long> newestOrders(const std::string& db, int count)
     return {ids.end() - count, ids.end()};
 }
 
+// Orders and their signatures go to an http:// receiver only when the dealer allows clear
+// text; without the allowance the server does not start and says which setting allows it.
+TEST(ErpWebhooks, AClearTextReceiverNeedsTheDealersAllowance)
+{
+    const std::string db = seededDatabaseCopy();
+    createWebhookKey(db, freeLoopbackPort());
+    try {
+        ServerProcess refused(withDatabase(db));
+        ADD_FAILURE() << "the server started with an http:// webhook";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("allow_plain_outbound"), std::string::npos) << e.what();
+    }
+    ConfigFile allowed("allow_plain_outbound = true\n");
+    EXPECT_NO_THROW(webhookServer(db, allowed));
+}
+
 TEST(ErpWebhooks, EachNewOrderArrivesSignedAsTheFeedShowsIt)
 {
     const std::string db = seededDatabaseCopy();
@@ -642,7 +658,7 @@ TEST(ErpWebhooks, EachNewOrderArrivesSignedAsTheFeedShowsIt)
     const auto receiverPort = freeLoopbackPort();
     const auto key = createWebhookKey(db, receiverPort);
     WebhookReceiver receiver(receiverPort, key.secret);
-    ConfigFile config("webhook_retry_min = 1\n");
+    ConfigFile config("webhook_retry_min = 1\nallow_plain_outbound = true\n");
     const auto server = webhookServer(db, config);
 
     addOrders(db, 3);
@@ -671,7 +687,7 @@ TEST(ErpWebhooks, AReceiverThatWasDownGetsTheOrderOnARetry)
     const std::string db = seededDatabaseCopy();
     const auto receiverPort = freeLoopbackPort();  // nobody listens yet
     const auto key = createWebhookKey(db, receiverPort);
-    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\n");
+    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\nallow_plain_outbound = true\n");
     const auto server = webhookServer(db, config);
     addOrders(db, 1);
     const auto fresh = newestOrders(db, 1);
@@ -696,7 +712,7 @@ TEST(ErpWebhooks, AServerKilledMidDeliveryDeliversEveryOrderAfterARestart)
     const auto key = createWebhookKey(db, receiverPort);
     WebhookReceiver receiver(receiverPort, key.secret, 1.5);
     // A short delivery time, so the lease of the delivery cut off runs out soon.
-    ConfigFile config("webhook_retry_min = 1\nwebhook_timeout = 3\n");
+    ConfigFile config("webhook_retry_min = 1\nwebhook_timeout = 3\nallow_plain_outbound = true\n");
     auto server = webhookServer(db, config);
     addOrders(db, 4);
     receiver.waitForRecords(1);
