@@ -1054,9 +1054,10 @@ TEST(ErpImportStalled, StalledUploadsHoldNoConnectionNorTheWriteLock)
         EXPECT_TRUE(sendAll(fd, request.data(), request.size()));
         return fd;
     };
-    // The first sends two batches' worth (the server reads the body in 64 KiB pieces).
+    // The first two send two batches' worth (the server reads a body in 64 KiB pieces): the
+    // atomic one would have held the write lock from its first batch on.
     std::vector<int> stalled = {startUpload("/api/v1/stock", 4100, "DURAN-A-"),
-                                startUpload("/api/v1/stock?atomic=true", 50, "DURAN-B-"),
+                                startUpload("/api/v1/stock?atomic=true", 4100, "DURAN-B-"),
                                 startUpload("/api/v1/stock", 10, "DURAN-C-"),
                                 startUpload("/api/v1/stock", 10, "DURAN-D-")};
     // The first is past its first batch: 2000 lines committed, the rest waiting for more.
