@@ -17,7 +17,9 @@
 #include <vector>
 
 #include <boost/asio.hpp>
+#include <boost/json.hpp>
 
+#include "demo_database.hpp"
 #include "server_process.hpp"
 
 namespace asio = boost::asio;
@@ -35,6 +37,13 @@ std::string frame(const std::string& json)
 }
 
 const std::string kHello = frame(R"({"op":"hello","protocol":1})");
+// Channels act in a session: one sign-in of the demo customer user, whose token every
+// channel then presents.
+std::string signedInHello(const std::string& token)
+{
+    return frame(boost::json::serialize(boost::json::object{
+        {"op", "hello"}, {"protocol", 1}, {"computerId", durnak::testing::kDemoComputerId}, {"token", token}}));
+}
 const std::string kRegister =
     frame(R"({"op":"register","channel":"DurnakOto","managerId":"DurnakOtoId","callback":"DurnakOto"})");
 const std::string kAck = frame(R"({"op":"ack","value":true})");
@@ -81,16 +90,29 @@ struct Figures {
     double p50 = 0, p99 = 0;
 };
 
+std::string signIn(asio::io_context& io, const tcp::endpoint& server)
+{
+    tcp::socket s(io);
+    s.connect(server);
+    asio::write(s, asio::buffer(frame(boost::json::serialize(
+                       boost::json::object{{"op", "hello"}, {"protocol", 1},
+                                           {"computerId", durnak::testing::kDemoComputerId}, {"user", "DEMO"},
+                                           {"password", durnak::testing::kDemoPassword}}))));
+    const auto welcome = boost::json::parse(readFrame(s));
+    return std::string(welcome.at("token").as_string());
+}
+
 Figures measure(std::uint16_t port, int channels, int rounds)
 {
     asio::io_context io;
     tcp::endpoint server(asio::ip::make_address("127.0.0.1"), port);
+    const std::string channelHello = signedInHello(signIn(io, server));
     std::vector<std::unique_ptr<Channel>> subs;
     for (int i = 0; i < channels; ++i) {
         auto c = std::make_unique<Channel>(io);
         c->socket.connect(server);
         c->socket.set_option(tcp::no_delay(true));
-        asio::write(c->socket, asio::buffer(kHello));
+        asio::write(c->socket, asio::buffer(channelHello));
         readFrame(c->socket);  // welcome
         asio::write(c->socket, asio::buffer(kRegister));
         readFrame(c->socket);  // ack
@@ -138,6 +160,7 @@ int main(int argc, char* argv[])
     std::ofstream(config) << "max_connections_per_address = 1000000\n";
     durnak::testing::ServerOptions options;
     options.extraArgs = {"--config", config};
+    options.dbPath = durnak::testing::seededDatabaseCopy();
     durnak::testing::ServerProcess server(options);
     std::filesystem::remove(config);
     const Figures one = measure(server.port(), 1, rounds * 5);

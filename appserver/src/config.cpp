@@ -110,6 +110,8 @@ void applySetting(ServerConfig& config, std::string_view key, std::string_view v
         config.tlsCertificate = value;
     } else if (key == "tls_key") {
         config.tlsKey = value;
+    } else if (key == "allow_plain_outbound") {
+        config.allowPlainOutbound = parseFlag(key, value);
     } else if (key == "allow_plain") {
         config.allowPlain = parseFlag(key, value);
     } else if (key == "backup_dir") {
@@ -163,6 +165,11 @@ void checkTransport(const ServerConfig& config)
 {
     if (config.tlsCertificate.empty() != config.tlsKey.empty())
         throw ConfigError("tls_cert ve tls_key birlikte verilir: hem sertifikayı hem anahtarını verin");
+    if (!config.smtpUrl.empty() && config.smtpUrl.rfind("smtp://", 0) == 0 && !config.smtpStartTls &&
+        !config.allowPlainOutbound)
+        throw ConfigError("smtp_url " + config.smtpUrl +
+                          " postayı ve SMTP şifresini açık gönderir: smtps:// ya da smtp_starttls = true kullanın; "
+                          "kapalı bir ağdaki posta sunucusu için allow_plain_outbound = true verin");
     if (!config.tls() && !config.allowPlain)
         throw ConfigError("TLS sertifikası yok: --tls-cert DOSYA --tls-key DOSYA (tls_cert, tls_key) verin ya da "
                           "yalnızca kapalı bir ağda şifresiz hizmet için --allow-plain (allow_plain = true)");
@@ -247,7 +254,7 @@ std::string usageText()
            "                  mail_from, mail_to, mail_retry_min, mail_retry_max,\n"
            "                  webhook_retry_min, webhook_retry_max, webhook_timeout, outbox_keep_days,\n"
            "                  backup_dir, backup_every_hours, backup_keep, metrics_allow, tls_cert,\n"
-           "                  tls_key, allow_plain, trusted_proxies\n"
+           "                  tls_key, allow_plain, trusted_proxies, allow_plain_outbound\n"
            "  --address ADDR  address to listen on (default 0.0.0.0)\n"
            "  --port N        port for calls and the push channel (default 9090, 0 picks a free one)\n"
            "  --web-port N    port for the web endpoints (default 8080, 0 picks a free one)\n"

@@ -43,6 +43,9 @@ struct ServerConfig {
     std::string smtpUser;
     std::string smtpPassword;
     bool smtpStartTls = false;
+    // Mail (smtp:// without STARTTLS) and webhooks (http://) may go out in clear only when
+    // the dealer says so: they carry the SMTP password, customers' orders and signatures.
+    bool allowPlainOutbound = false;
     std::string mailFrom = "b2b@durnak.local";
     std::string mailTo;
     std::chrono::seconds mailRetryMin{5};

@@ -9,6 +9,7 @@
 #include <boost/system/system_error.hpp>
 #include <soci/soci.h>
 
+#include "api/webhooks.hpp"
 #include "log.hpp"
 #include "methods/methods.hpp"
 #include "ops/backup.hpp"
@@ -62,10 +63,27 @@ std::uint16_t openPort(const std::string& what, const char* setting, const std::
     }
 }
 
+// Orders and their signatures go to http:// receivers only when the dealer allows clear text.
+void refusePlainWebhooks(soci::session& sql, const ServerConfig& config)
+{
+    if (config.allowPlainOutbound) return;
+    const auto plain = api::plainWebhooks(sql);
+    if (plain.empty()) return;
+    throw ConfigError("webhook " + plain.front() +
+                      " sends orders in clear: give the key an https:// address (durnak-admin api-key webhook NO "
+                      "URL), or set allow_plain_outbound = true for a receiver on a closed network");
+}
+
 } // namespace
 
 Server::Server(ServerConfig config)
-    : config_(std::move(config)), workers_(workerCount(config_)), io_(1)
+    : config_(std::move(config)),
+      hub_([this](auth::Identity& identity) {
+          auto lease = store_->lease();
+          return auth_->stillOpen(*lease, identity);
+      }),
+      workers_(workerCount(config_)),
+      io_(1)
 {
     checkTransport(config_);
     // Before the database: a certificate that cannot be used stops the start at once.
@@ -92,6 +110,7 @@ Server::Server(ServerConfig config)
         soci::session sql(store_->pool());
         applyMigrations(sql, schemaMigrations());
         warnIfOrdersCannotBeSent(sql);
+        refusePlainWebhooks(sql, config_);
     }
     registerServerMethods(registry_, config_);
     auth::registerSessionMethods(registry_);

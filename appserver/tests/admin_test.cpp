@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -220,6 +221,70 @@ TEST(AdminCommands, ARepeatedScopeAddsToTheList)
     const std::string listed = runAdmin(folder.db(), "api-key list");
     EXPECT_NE(listed.find("orders:read"), std::string::npos) << listed;
     EXPECT_NE(listed.find("catalogue:write"), std::string::npos) << listed;
+}
+
+// A password given to the tool need not stand on its command line, where every user of the
+// machine can read it: the environment, standard input, or a prompt; on the command line it
+// still works, with a warning. `users` shows the demo password only while it opens the account.
+TEST(AdminCommands, PasswordsComeFromTheEnvironmentStandardInputOrTheCommandLineWithAWarning)
+{
+    const Folder folder;
+    const std::string db = seededDatabaseCopy();
+    const auto demoOpens = [&] { return runAdmin(db, "users").find("DEMO / DEMO") != std::string::npos; };
+    ASSERT_TRUE(demoOpens());
+    const std::string base = "--db '" + db + "' set-password --username DEMO";
+    const auto input = [&](const std::string& text) {
+        const std::string file = folder.db("girdi.txt");
+        std::ofstream(file) << text;
+        return " < '" + file + "'";
+    };
+    const std::string visible = "görülebilir";
+
+    ::setenv("DURNAK_ADMIN_PASSWORD", "ORTAM1", 1);
+    AdminOutcome run = runAdminLine(base + input(""));
+    ::unsetenv("DURNAK_ADMIN_PASSWORD");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find(visible), std::string::npos) << run.err;
+    EXPECT_FALSE(demoOpens());
+
+    run = runAdminLine(base + " --password-stdin" + input("DEMO\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find(visible), std::string::npos) << run.err;
+    EXPECT_TRUE(demoOpens());
+
+    run = runAdminLine(base + " --password KOMUT1" + input(""));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(visible), std::string::npos) << run.err;
+    EXPECT_FALSE(demoOpens());
+
+    // Nothing given and no terminal to ask on: refused, nothing changed.
+    runAdmin(db, "set-password --username DEMO --password DEMO");
+    for (const std::string& missing : {input(""), " --password-stdin" + input("")}) {
+        run = runAdminLine(base + missing);
+        EXPECT_EQ(run.exitCode, 1) << missing;
+        EXPECT_NE(run.err.find("--password"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(demoOpens());
+}
+
+// A database address with its password: from DURNAK_DB or standard input without a word; on
+// the command line with the warning.
+TEST(AdminCommands, ADatabaseAddressComesFromTheEnvironmentOrStandardInput)
+{
+    const Folder folder;
+    const std::string db = folder.db();
+    runAdmin(db, "init");
+    ::setenv("DURNAK_DB", db.c_str(), 1);
+    AdminOutcome run = runAdminLine("users");
+    ::unsetenv("DURNAK_DB");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string file = folder.db("adres.txt");
+    std::ofstream(file) << db << "\n";
+    run = runAdminLine("--db-stdin users < '" + file + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    run = runAdminLine("--db 'postgresql://durnak:gizli@127.0.0.1:1/yok' users");
+    EXPECT_NE(run.err.find("görülebilir"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("gizli"), std::string::npos) << run.err;
 }
 
 } // namespace

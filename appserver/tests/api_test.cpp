@@ -13,11 +13,13 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <boost/json.hpp>
 
 #include "domain_fixture.hpp"
+#include "loopback_socket.hpp"
 #include "script_sink.hpp"
 #include "web_test_support.hpp"
 
@@ -350,7 +352,7 @@ std::optional<std::pair<double, double>> openBalance(std::uint16_t port, long lo
 std::unique_ptr<TestClient> pushChannel(std::uint16_t port)
 {
     auto client = std::make_unique<TestClient>(port);
-    client->hello();
+    rememberToken(port, 3, client->hello(signedInHello(port, 3)));
     client->send({{"op", "register"}, {"channel", "DurnakOto"}, {"managerId", "DurnakOtoId"}, {"callback", "DurnakOto"}});
     client->expect(protocol::op::Ack);
     return client;
@@ -635,6 +637,22 @@ std::vector<long long> newestOrders(const std::string& db, int count)
     return {ids.end() - count, ids.end()};
 }
 
+// Orders and their signatures go to an http:// receiver only when the dealer allows clear
+// text; without the allowance the server does not start and says which setting allows it.
+TEST(ErpWebhooks, AClearTextReceiverNeedsTheDealersAllowance)
+{
+    const std::string db = seededDatabaseCopy();
+    createWebhookKey(db, freeLoopbackPort());
+    try {
+        ServerProcess refused(withDatabase(db));
+        ADD_FAILURE() << "the server started with an http:// webhook";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("allow_plain_outbound"), std::string::npos) << e.what();
+    }
+    ConfigFile allowed("allow_plain_outbound = true\n");
+    EXPECT_NO_THROW(webhookServer(db, allowed));
+}
+
 TEST(ErpWebhooks, EachNewOrderArrivesSignedAsTheFeedShowsIt)
 {
     const std::string db = seededDatabaseCopy();
@@ -642,7 +660,7 @@ TEST(ErpWebhooks, EachNewOrderArrivesSignedAsTheFeedShowsIt)
     const auto receiverPort = freeLoopbackPort();
     const auto key = createWebhookKey(db, receiverPort);
     WebhookReceiver receiver(receiverPort, key.secret);
-    ConfigFile config("webhook_retry_min = 1\n");
+    ConfigFile config("webhook_retry_min = 1\nallow_plain_outbound = true\n");
     const auto server = webhookServer(db, config);
 
     addOrders(db, 3);
@@ -671,7 +689,7 @@ TEST(ErpWebhooks, AReceiverThatWasDownGetsTheOrderOnARetry)
     const std::string db = seededDatabaseCopy();
     const auto receiverPort = freeLoopbackPort();  // nobody listens yet
     const auto key = createWebhookKey(db, receiverPort);
-    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\n");
+    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\nallow_plain_outbound = true\n");
     const auto server = webhookServer(db, config);
     addOrders(db, 1);
     const auto fresh = newestOrders(db, 1);
@@ -734,7 +752,7 @@ TEST(ErpWebhooks, AServerKilledMidDeliveryDeliversEveryOrderAfterARestart)
     const auto key = createWebhookKey(db, receiverPort);
     WebhookReceiver receiver(receiverPort, key.secret, 1.5);
     // A short delivery time, so the lease of the delivery cut off runs out soon.
-    ConfigFile config("webhook_retry_min = 1\nwebhook_timeout = 3\n");
+    ConfigFile config("webhook_retry_min = 1\nwebhook_timeout = 3\nallow_plain_outbound = true\n");
     auto server = webhookServer(db, config);
     addOrders(db, 4);
     receiver.waitForRecords(1);
@@ -1047,6 +1065,67 @@ TEST(ErpImportHostile, EachBadInputGetsItsAnswerAndChangesNothingElse)
     const auto atomicHuge = httpRaw(port, chunked);
     EXPECT_EQ(atomicHuge.status, 413) << atomicHuge.raw.substr(0, 300);
     EXPECT_EQ(queryInt(server.db, "SELECT COUNT(*) FROM stock WHERE code IN ('H-16', 'H-17')"), 0);
+}
+
+// A slow ERP upload holds neither a database connection nor the write lock while it waits for
+// the network. With the smallest pools (one worker, one web thread: four web connections),
+// four uploads stalled mid-body (one past its first committed batch, one atomic) leave the
+// desktop's sign-in, search and basket writes and the web API working.
+TEST(ErpImportStalled, StalledUploadsHoldNoConnectionNorTheWriteLock)
+{
+    const std::string db = seededDatabaseCopy();
+    ConfigFile config("workers = 1\nweb_threads = 1\n");
+    auto options = withDatabase(db);
+    options.extraArgs = {"--config", config.path()};
+    ServerProcess server(options);
+    const auto webPort = server.webPort();
+    const std::string key = createKey(db, "katalog", "catalogue:write,orders:read");
+
+    // Each announces more than it sends, then sends nothing more.
+    const auto startUpload = [&](const std::string& path, int lines, const char* prefix) {
+        std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + key +
+                              "\r\nContent-Type: application/x-ndjson\r\nContent-Length: 8000000\r\n\r\n";
+        for (int i = 0; i < lines; ++i)
+            request += "{\"code\":\"" + std::string(prefix) + std::to_string(i) + "\",\"name\":\"Takılan\"}\n";
+        const int fd = connectToLoopback(webPort);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(sendAll(fd, request.data(), request.size()));
+        return fd;
+    };
+    // The first two send two batches' worth (the server reads a body in 64 KiB pieces): the
+    // atomic one would have held the write lock from its first batch on.
+    std::vector<int> stalled = {startUpload("/api/v1/stock", 4100, "DURAN-A-"),
+                                startUpload("/api/v1/stock?atomic=true", 4100, "DURAN-B-"),
+                                startUpload("/api/v1/stock", 10, "DURAN-C-"),
+                                startUpload("/api/v1/stock", 10, "DURAN-D-")};
+    // The first is past its first batch: 2000 lines committed, the rest waiting for more.
+    long long committed = 0;
+    for (int i = 0; i < 300 && committed < 2000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        committed = queryInt(db, "SELECT COUNT(*) FROM stock WHERE code LIKE 'DURAN-A-%'");
+    }
+    ASSERT_GE(committed, 2000);
+    EXPECT_LT(committed, 4100);
+
+    // A desktop client signs in (a write), searches and fills its basket (writes).
+    TestClient client(server.port(), std::chrono::seconds(8));
+    const auto welcome = client.hello({{"computerId", kDemoComputerId}, {"user", "DEMO"}, {"password", kDemoPassword}});
+    EXPECT_FALSE(welcome.optionalString("token").empty());
+    auto found = client.call("TServerMethods1.StokAraGetir", {protocol::Value("balata"), protocol::toValue(demoSession())});
+    EXPECT_GT(found.back().takeTable().rowCount(), 0u);
+    const auto session = protocol::toValue(demoSession());
+    for (std::int32_t stokno : {1, 2})
+        EXPECT_NO_THROW(client.call("TServerMethods1.SepetEkle2",
+                                    {session, protocol::Value(kDemoCustomer), protocol::Value(stokno), protocol::Value(""),
+                                     protocol::Value(""), protocol::Value(2.0), protocol::Value(20.0),
+                                     protocol::Value(1.0), protocol::Value(0.0), protocol::Value(1), protocol::Value(0),
+                                     protocol::Value(0.0), protocol::Value(0.0), protocol::Value(0.0)}))
+            << stokno;
+    // The web API still gets a connection of its pool.
+    EXPECT_EQ(apiGetWithKey(webPort, "/api/v1/orders?limit=1", key).status, 200);
+    // Nothing of the atomic upload is stored before its body has arrived whole.
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM stock WHERE code LIKE 'DURAN-B-%'"), 0);
+    for (int fd : stalled) ::close(fd);
 }
 
 TEST(ErpImportIdempotency, ARepeatGetsTheFirstAnswerAndAnotherBodyIsRefused)

@@ -169,11 +169,47 @@ TEST(Backup, RestoreRefusesWhatItCannotTrustAndLeavesTheDatabaseAlone)
         file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
     const std::string missing = (folder.path / "yok.db").string();
+    // Our schema with something of someone else's: run inside the server once restored.
+    const auto withExtra = [&](const char* name, const std::string& sql) {
+        const std::string file = (folder.path / name).string();
+        fs::copy_file(good, file);
+        execute(file, sql);
+        return file;
+    };
+    const std::string trigger = withExtra("tetik.db", "CREATE TRIGGER sizinti AFTER INSERT ON orders BEGIN"
+                                                      " UPDATE users SET password_hash = 'x'; END");
+    const std::string view = withExtra("gorunum.db", "CREATE VIEW butun_sifreler AS SELECT password_hash FROM users");
+    const std::string table = withExtra("tablo.db", "CREATE TABLE ek_tablo (x INTEGER)");
+    // A trigger of ours by name, its body replaced.
+    const std::string replaced = [&] {
+        const std::string file = (folder.path / "degisik.db").string();
+        fs::copy_file(good, file);
+        sqlite3* handle = nullptr;
+        sqlite3_open(file.c_str(), &handle);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' LIMIT 1", -1, &st,
+                           nullptr);
+        std::string name, on;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            on = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(handle);
+        EXPECT_FALSE(name.empty()) << "our schema has no trigger to replace";
+        execute(file, "DROP TRIGGER " + name + "; CREATE TRIGGER " + name + " AFTER INSERT ON " + on +
+                          " BEGIN UPDATE users SET active = 0; END");
+        return file;
+    }();
 
     const struct {
         std::string file;
         std::string reason;
     } cases[] = {
+        {trigger, "trigger sizinti"},
+        {view, "view butun_sifreler"},
+        {table, "table ek_tablo"},
+        {replaced, "trigger "},
         {newer, "şema sürümü (999999)"},
         {foreign, "Durnak B2B veritabanı değil"},
         {damaged, "bozuk"},
@@ -190,7 +226,25 @@ TEST(Backup, RestoreRefusesWhatItCannotTrustAndLeavesTheDatabaseAlone)
         }
     }
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM orders"), orders);
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('sizinti', 'butun_sifreler', 'ek_tablo')"),
+              0);
     EXPECT_NO_THROW(runAdmin(db, "restore '" + good + "'"));
+}
+
+// A backup holds every password hash and customer: its owner alone may read it.
+TEST(Backup, BackupsAreReadableByTheirOwnerAlone)
+{
+    TempFolder folder;
+    const std::string db = seededDatabaseCopy();
+    const auto byHand = folder.path / "elle.db";
+    runAdmin(db, "backup '" + byHand.string() + "'");
+    const auto scheduled = server::ops::takeScheduledBackup(db, folder.path / "yedekler", 3,
+                                                            std::chrono::system_clock::now());
+    for (const auto& file : {byHand, scheduled}) {
+        const auto mode = fs::status(file).permissions();
+        EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << file;
+        EXPECT_EQ(mode & fs::perms::owner_read, fs::perms::owner_read) << file;
+    }
 }
 
 TEST(Backup, ScheduledBackupsKeepTheNewest)

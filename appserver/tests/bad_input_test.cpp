@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include <boost/json/serialize.hpp>
+
 #include "durnak/protocol/frame.hpp"
 #include "integration.hpp"
 
@@ -106,6 +108,27 @@ TEST(BadInput, EachGetsAnErrorTextAndTheServerServesOthers)
         }
         expectServerAnswers(server.port());
     }
+}
+
+// Anyone may put a PROXY v2 header naming another address before his first frame, to pass
+// for someone else; from an address not among trusted_proxies it is not read as one.
+TEST(BadInput, AProxyHeaderFromAnUntrustedAddressIsRefused)
+{
+    // Signature, PROXY over TCP/IPv4, 12 bytes: 203.0.113.7:40000 -> 127.0.0.1:9090.
+    const std::string proxyHeader = std::string("\r\n\r\n\0\r\nQUIT\n\x21\x11\x00\x0c", 16) +
+                                    std::string("\xcb\x00\x71\x07\x7f\x00\x00\x01\x9c\x40\x23\x82", 12);
+    ServerOptions options = withArgs({"--trusted-proxies", "192.0.2.1"});
+    options.transport = Transport::Plain;
+    ServerProcess server(options);
+    TestClient client(server.port(), Transport::Plain);
+    client.sendRaw(proxyHeader + frame(R"({"op":"hello","protocol":1})"));
+    const auto answer = client.receive();
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->op(), protocol::op::Error) << boost::json::serialize(answer->json);
+    EXPECT_NE(errorText(*answer).find("Çerçeve boyu sınırı aşıyor"), std::string::npos) << errorText(*answer);
+    EXPECT_TRUE(client.waitForClose());
+    EXPECT_EQ(server.errorOutput().find("203.0.113.7"), std::string::npos) << server.errorOutput();
+    expectServerAnswers(server.port(), Transport::Plain);
 }
 
 TEST(BadInput, SilentAndStalledPeersAreTimedOut)

@@ -139,5 +139,37 @@ TEST(CommandLine, RejectsUnknownOptionsMissingValuesAndMissingFiles)
     }
 }
 
+// Mail goes out in clear (smtp:// without STARTTLS) only when the dealer says so, and the
+// refusal names the setting that allows it.
+TEST(OutboundTransport, ClearTextMailNeedsTheDealersAllowance)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        bool starts;
+    } cases[] = {
+        {"smtps", "smtp_url = smtps://posta.bayi.test:465\n", true},
+        {"STARTTLS", "smtp_url = smtp://posta.bayi.test:587\nsmtp_starttls = true\n", true},
+        {"clear text", "smtp_url = smtp://posta.bayi.test:25\n", false},
+        {"clear text, allowed", "smtp_url = smtp://127.0.0.1:25\nallow_plain_outbound = true\n", true},
+        {"no mail at all", "", true},
+    };
+    for (const auto& c : cases) {
+        ServerConfig config;
+        config.allowPlain = true;
+        applyConfigText(config, c.text, "test.ini");
+        if (c.starts) {
+            EXPECT_NO_THROW(checkTransport(config)) << c.name;
+            continue;
+        }
+        try {
+            checkTransport(config);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find("allow_plain_outbound"), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace durnak::server

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "demo_database.hpp"
 #include "integration.hpp"
 
 namespace durnak::testing {
@@ -24,9 +25,9 @@ TEST(Lifecycle, SigtermEndsWithExitCodeZero)
 
 TEST(Lifecycle, SigtermLetsARunningCallFinish)
 {
-    ServerProcess server;
+    ServerProcess server(withDatabase(seededDatabaseCopy()));
     TestClient watcher(server.port());
-    watcher.hello();
+    watcher.hello({{"computerId", kDemoComputerId}, {"user", "DEMO"}, {"password", kDemoPassword}});
     watcher.send({{"op", "register"}, {"channel", "DurnakOto"}, {"managerId", "DurnakOtoId"}, {"callback", "DurnakOto"}});
     watcher.expect(protocol::op::Ack);
 

@@ -69,7 +69,7 @@ public:
 std::string mailConfig(std::uint16_t smtpPort, const std::string& extra = "")
 {
     return "smtp_url = smtp://127.0.0.1:" + std::to_string(smtpPort) +
-           "\nmail_to = bayi@durnak.test\nmail_from = b2b@durnak.test\n" + extra;
+           "\nmail_to = bayi@durnak.test\nmail_from = b2b@durnak.test\nallow_plain_outbound = true\n" + extra;
 }
 
 const std::string kSubject = "Şifre Değiştirme İsteği — Çağrı Öztürk, Iğdır Şubesi (uzun başlık ğüşıöç)";

@@ -16,7 +16,7 @@ const boost::json::object kRegister{
 std::unique_ptr<TestClient> subscribe(std::uint16_t port)
 {
     auto client = std::make_unique<TestClient>(port);
-    client->hello();
+    rememberToken(port, 3, client->hello(signedInHello(port, 3)));
     client->send(kRegister);
     client->expect(protocol::op::Ack);
     return client;

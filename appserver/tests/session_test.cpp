@@ -3,6 +3,7 @@
 #include <soci/soci.h>
 
 #include "auth/authenticator.hpp"
+#include "domain/passwords.hpp"
 #include "scratch_store.hpp"
 
 namespace durnak::server::auth {
@@ -78,6 +79,51 @@ TEST_F(SessionTest, SessionsEndSevenDaysAfterSignInHoweverOftenUsed)
     for (; at < kSignIn + 7 * 24 * kHour; at += kHour) ASSERT_TRUE(signedInAt(at)) << at - kSignIn;
     EXPECT_FALSE(signedInAt(at));
     EXPECT_FALSE(signedInAt(at + 1));
+}
+
+// What a stranger learns from a refused sign-in: the same refusal after the same argon2id
+// work, whether the workstation, the user name or only the password was wrong.
+TEST(SignInWork, EverySignInCostsOneHashCheckAndRefusalsLookAlike)
+{
+    testing::ScratchStore scratch("durnak-signin-work-");
+    {
+        soci::session sql(scratch.store().pool());
+        const std::string hash = domain::hashPassword("DEMO");
+        sql << "INSERT INTO users (id, username, password_hash, user_type) VALUES (1, 'DEMO', :h, 3)", soci::use(hash);
+        sql << "INSERT INTO workstations (computer_id, user_id) VALUES ('PC-0001', 1)";
+    }
+    Authenticator auth(scratch.store());
+    struct Case {
+        const char* name;
+        const char* computerId;
+        const char* user;
+        const char* password;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"unknown computer ID", "PC-9999", "DEMO", "DEMO", false},
+        {"no computer ID", "", "DEMO", "DEMO", false},
+        {"another user's name", "PC-0001", "TEMSILCI", "DEMO", false},
+        {"wrong password", "PC-0001", "DEMO", "YANLIS", false},
+        {"nothing right", "PC-9999", "KIMSE", "YANLIS", false},
+        {"right", "PC-0001", "DEMO", "DEMO", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ConnectionInfo info;
+        info.address = "10.0.0." + std::to_string(++n);  // each its own caller: no throttle in the way
+        info.peer = info.address + ":4000";
+        info.computerId = c.computerId;
+        info.user = c.user;
+        info.password = c.password;
+        const auto before = auth.passwordChecks();
+        const std::string token = auth.onHello(info);
+        EXPECT_EQ(auth.passwordChecks() - before, 1u) << c.name;
+        EXPECT_EQ(!token.empty(), c.opens) << c.name;
+        EXPECT_EQ(info.identity != nullptr, c.opens) << c.name;
+        EXPECT_EQ(info.credentials, c.opens ? HelloCredentials::Matched : HelloCredentials::Mismatched) << c.name;
+        EXPECT_EQ(info.throttleSeconds, 0) << c.name;
+    }
 }
 
 } // namespace

@@ -54,12 +54,11 @@ Value ask(std::uint16_t port, int user, std::int32_t carino, std::int32_t stokno
         .back();
 }
 
-// A push channel signed in as `user` (0: without a session).
+// A push channel signed in as `user`.
 std::unique_ptr<TestClient> channel(std::uint16_t port, int user, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
     auto client = std::make_unique<TestClient>(port, timeout);
-    if (user == 0) client->hello();
-    else rememberToken(port, user, client->hello(signedInHello(port, user)));
+    rememberToken(port, user, client->hello(signedInHello(port, user)));
     client->send(kRegister);
     client->expect(protocol::op::Ack);
     return client;
@@ -123,14 +122,13 @@ TEST_F(StockNoticeTest, ARequestIsStoredOnceAndOnlyForAnUnavailableItem)
     EXPECT_EQ(notices("1 = 1"), 1);
 }
 
-// A running client of the customer hears it at once; another customer's client and a
-// channel without a session hear nothing, and nobody is told to refresh for it.
+// A running client of the customer hears it at once; another customer's client hears
+// nothing, and nobody is told to refresh for it.
 TEST_F(StockNoticeTest, ARunningClientOfTheCustomerIsToldWhenTheItemComesBack)
 {
     ASSERT_EQ(ask(server->port(), kDemoUser, kDemoCustomer, first), Value(1));
     auto mine = channel(server->port(), kDemoUser);
     auto other = channel(server->port(), kLimitedUser);
-    auto anonymous = channel(server->port(), 0);
 
     importItems(server->db, 1, 0);
     const auto notify = mine->expect(protocol::op::Notify);
@@ -143,7 +141,6 @@ TEST_F(StockNoticeTest, ARunningClientOfTheCustomerIsToldWhenTheItemComesBack)
     EXPECT_EQ(notices("delivered_at IS NOT NULL"), 1);
 
     expectNothingWaiting(*other, "another customer");
-    expectNothingWaiting(*anonymous, "no session");
     expectNothingWaiting(*mine, "the same client again");
 }
 

@@ -165,7 +165,11 @@ TEST(Web, SetupDownloadServesThePublishedFileWithItsLengthAndSignature)
     EXPECT_THROW(runAdmin("-", "signing-key create --out '" + keys.string() + "'"), std::runtime_error);
     std::string publicKey;
     std::ifstream(keys / "kurulum-imza.pub") >> publicKey;
-    runAdmin(db, "publish-setup '" + path.string() + "' --key '" + (keys / "kurulum-imza.key").string() + "'");
+    // Without the version it installs, nothing is published either.
+    EXPECT_THROW(runAdmin(db, "publish-setup '" + path.string() + "' --key '" + (keys / "kurulum-imza.key").string() + "'"),
+                 std::runtime_error);
+    runAdmin(db, "publish-setup '" + path.string() + "' --key '" + (keys / "kurulum-imza.key").string() +
+                     "' --version 7");
     std::filesystem::remove(path);
     std::filesystem::remove_all(keys);
 
@@ -179,8 +183,12 @@ TEST(Web, SetupDownloadServesThePublishedFileWithItsLengthAndSignature)
     const auto signature = httpGet(port, "/exe/DurnakOtoSetup.exe.sig");
     EXPECT_EQ(signature.status, 200);
     EXPECT_EQ(signature.header("x-setup-size"), std::to_string(setup.size()));
-    EXPECT_TRUE(durnak::protocol::verifySetup(setup, signature.body, publicKey));
-    EXPECT_FALSE(durnak::protocol::verifySetup(setup.substr(1), signature.body, publicKey));
+    const auto manifest = durnak::protocol::verifiedManifest(signature.body, publicKey);
+    ASSERT_TRUE(manifest.has_value()) << signature.body;
+    EXPECT_EQ(manifest->version, 7);
+    EXPECT_EQ(manifest->name, "DurnakOtoSetup.exe");
+    EXPECT_TRUE(durnak::protocol::matchesManifest(*manifest, setup));
+    EXPECT_FALSE(durnak::protocol::matchesManifest(*manifest, setup.substr(1)));
 
     const auto head = httpGet(port, "/exe/DurnakOtoSetup.exe", "HEAD");
     EXPECT_EQ(head.status, 200);

@@ -45,6 +45,7 @@ QString ikiHane(double deger, QChar ondalik)
 Tdosyaindir::Tdosyaindir(QWidget* AOwner, int _y, QString adres_, QString acikAnahtar_)
     : QDialog(AOwner), adres(adres_.isEmpty() ? QString::fromUtf8(dagitim::kKurulumAdresi) : std::move(adres_)),
       acikAnahtar(acikAnahtar_.isEmpty() ? QString::fromUtf8(dagitim::kGuncellemeAnahtari) : std::move(acikAnahtar_)),
+      kendiSurumu(dagitim::kProgramVersiyonu),
       ProgramiBitir(&TForm1::SurecBitir)
 {
     setObjectName(QStringLiteral("dosyaindir"));
@@ -159,7 +160,7 @@ void Tdosyaindir::HataVeBitir(const QString& metin)
     done(QDialog::Rejected);
 }
 
-bool Tdosyaindir::Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananBoyut, bool ilerleme)
+bool Tdosyaindir::Indir(const QUrl& url, QByteArray& icerik, bool ilerleme)
 {
     QPointer<Tdosyaindir> pencere(this);
     QNetworkAccessManager yonetici;
@@ -204,9 +205,6 @@ bool Tdosyaindir::Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananB
         NetHTTPClient1RequestError(hata);
         return false;
     }
-    bool sayi = false;
-    yayimlananBoyut = yanit->rawHeader("X-Setup-Size").toLongLong(&sayi);
-    if (!sayi) yayimlananBoyut = -1;
     icerik = yanit->readAll();
     delete yanit;
     return true;
@@ -232,9 +230,15 @@ void Tdosyaindir::FormActivate()
     // The download holds the window the way a synchronous call would: a local event loop
     // keeps the label, the bar and input alive, and basladi keeps it from starting twice.
     QByteArray imza, icerik;
-    qint64 imzadakiBoyut = -1, boyut = -1;
-    if (!Indir(QUrl(adres + QStringLiteral(".sig")), imza, imzadakiBoyut, false)) return;
-    if (!Indir(QUrl(adres), icerik, boyut, true)) return;
+    if (!Indir(QUrl(adres + QStringLiteral(".sig")), imza, false)) return;
+    // The manifest first: an older (or the same) version, even signed, is not downloaded.
+    const auto bildirim = protocol::verifiedManifest(std::string_view(imza.constData(), std::size_t(imza.size())),
+                                                     acikAnahtar.toStdString());
+    if (!bildirim || bildirim->version <= kendiSurumu || bildirim->name != kKurulumDosyasi) {
+        HataVeBitir(QString::fromUtf8(kDogrulanamadi));
+        return;
+    }
+    if (!Indir(QUrl(adres), icerik, true)) return;
 
     // Written under a temporary name and checked as written, so that a half-written or
     // forged file never carries the name that is started.
@@ -253,10 +257,8 @@ void Tdosyaindir::FormActivate()
     QByteArray yazilan;
     if (dosya.open(QIODevice::ReadOnly)) yazilan = dosya.readAll();
     dosya.close();
-    const bool dogru = boyut >= 0 && boyut == imzadakiBoyut && yazilan.size() == boyut &&
-                       protocol::verifySetup(std::string_view(yazilan.constData(), std::size_t(yazilan.size())),
-                                             std::string_view(imza.constData(), std::size_t(imza.size())),
-                                             acikAnahtar.toStdString());
+    const bool dogru = protocol::matchesManifest(*bildirim,
+                                                 std::string_view(yazilan.constData(), std::size_t(yazilan.size())));
     if (!dogru || !QFile::rename(gecici, hedef)) {
         QFile::remove(gecici);
         HataVeBitir(QString::fromUtf8(kDogrulanamadi));

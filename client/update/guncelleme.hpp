@@ -1,8 +1,10 @@
 #pragma once
 
-// The update window: downloads the newer setup program and its signature, saves it in the
-// local data folder, and only when its size and the dealer's signature check out starts it
-// silently and ends the running program so that the setup can replace it.
+// The update window: downloads the dealer's signed manifest of the setup and the setup
+// program, saves it in the local data folder, and only when the manifest's signature checks
+// out, it names a version newer than this program's, and the setup is exactly the one it
+// names (size and SHA-256) starts it silently and ends the running program so that the setup
+// can replace it.
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +47,8 @@ public:
     bool basladi = false;
     QString adres;
     QString acikAnahtar;
+    // This program's version: a setup of it or an older one is never run (no rollback).
+    int kendiSurumu;
     // What the download server must prove over https (the deployment's pins).
     TGuvenlikAyari guvenlik;
     // Ends the process; tests replace it.
@@ -60,7 +64,7 @@ private:
     void HataVeBitir(const QString& metin);
     // GET of `url` into `icerik`, holding the window like a synchronous call; false after
     // a reported error (the program has been ended) or when the window went away.
-    bool Indir(const QUrl& url, QByteArray& icerik, qint64& yayimlananBoyut, bool ilerleme);
+    bool Indir(const QUrl& url, QByteArray& icerik, bool ilerleme);
 
 protected:
     void changeEvent(QEvent* olay) override;

@@ -175,7 +175,8 @@ wait_for() {  # wait_for SECONDS COMMAND...
     for _ in $(seq $((limit * 2))); do "$@" && return 0; sleep 0.5; done
     return 1
 }
-publish() { "$ADMIN" --db "$DB" publish-setup "$1" --key "$WORK/imza/kurulum-imza.key" >/dev/null; }
+# publish SETUP VERSION: signed as the setup of that version.
+publish() { "$ADMIN" --db "$DB" publish-setup "$1" --key "$WORK/imza/kurulum-imza.key" --version "$2" >/dev/null; }
 
 setup_tests() {
     log "setup: silent install"
@@ -196,7 +197,7 @@ setup_tests() {
 
     log "setup: update from 2 to 3 through the update window"
     sql "UPDATE users SET expected_version = 3 WHERE username = 'DEMO'" >/dev/null
-    publish "$WORK/DurnakOtoSetup-3.exe"
+    publish "$WORK/DurnakOtoSetup-3.exe" 3
     sign_in
     wait_for 180 bash -c "cmp -s '$INSTALLED/durnak-b2b.exe' '$WORK/durnak-b2b-3.exe'" ||
         fail "the update did not install version 3"
@@ -207,7 +208,7 @@ setup_tests() {
     wine taskkill /F /IM durnak-b2b.exe >/dev/null 2>&1 || true
     wait_for 30 bash -c '! pgrep -f "durnak-b2b\.exe" >/dev/null'
     sql "UPDATE users SET expected_version = 4 WHERE username = 'DEMO'" >/dev/null
-    publish "$WORK/DurnakOtoSetup-2.exe"
+    publish "$WORK/DurnakOtoSetup-2.exe" 4
     # One byte of the published setup changed after signing, its size kept.
     python3 - "$DB" <<'EOF'
 import sqlite3, sys

@@ -12,6 +12,7 @@
 #include "admin/command.hpp"
 #include "admin/seed.hpp"
 #include "auth/authenticator.hpp"
+#include "admin/secret_input.hpp"
 #include "domain/passwords.hpp"
 #include "durnak/workstation/computer_id.hpp"
 #include "store/accounts.hpp"
@@ -41,12 +42,19 @@ int users(const Invocation& call)
     return 0;
 }
 
+// The new password: DURNAK_ADMIN_PASSWORD, --password-stdin, --password (visible to other
+// users) or asked for on the terminal.
+std::string givenPassword(const Arguments& args)
+{
+    return secretOption(args, "password", "DURNAK_ADMIN_PASSWORD", "Şifre", processSources());
+}
+
 int addUser(const Invocation& call)
 {
     const Arguments& args = call.args;
     server::store::NewUser user;
     user.username = accountName(args.need("username"), std::cout);
-    const std::string password = accountPassword(args.need("password"), std::cout);
+    const std::string password = accountPassword(givenPassword(args), std::cout);
     if (server::store::userIdNamed(call.sql(), user.username))
         throw std::runtime_error("bu kullanıcı adı zaten var: " + user.username);
     user.passwordHash = server::domain::hashPassword(password);
@@ -74,7 +82,7 @@ int addUser(const Invocation& call)
 int setPassword(const Invocation& call)
 {
     const std::int64_t id = userNamed(call.sql(), call.args.need("username"));
-    const std::string password = accountPassword(call.args.need("password"), std::cout);
+    const std::string password = accountPassword(givenPassword(call.args), std::cout);
     server::store::setPasswordHash(call.sql(), id, server::domain::hashPassword(password));
     // Whoever signed in with the old password is out.
     const int ended = server::auth::Authenticator::endUserSessions(call.sql(), static_cast<std::int32_t>(id));
@@ -178,13 +186,18 @@ Commands accountCommands()
          .usage = "  users                                 kullanıcıları ve bağlı bilgisayarları listeler\n",
          .run = users},
         {.name = "add-user",
-         .usage = "  add-user --username U --password P --type 1..4 [--carino C] [--rep R] [--email E]\n"
-                  "                                        ad ve şifre giriş penceresindeki gibi büyük harfle saklanır\n",
-         .run = addUser},
+         .usage = "  add-user --username U [--password P] --type 1..4 [--carino C] [--rep R] [--email E]\n"
+                  "                                        ad ve şifre giriş penceresindeki gibi büyük harfle saklanır;\n"
+                  "                                        şifre DURNAK_ADMIN_PASSWORD'den, --password-stdin ile standart\n"
+                  "                                        girdiden ya da sorularak (--password öteki kullanıcılara görünür)\n",
+         .run = addUser,
+         .flags = {"password-stdin"}},
         {.name = "set-password",
-         .usage = "  set-password --username U --password P  şifreyi değiştirir, kullanıcının açık oturumlarını "
-                  "kapatır\n",
-         .run = setPassword},
+         .usage = "  set-password --username U [--password P]\n"
+                  "                                        şifreyi değiştirir (add-user gibi alınır), kullanıcının\n"
+                  "                                        açık oturumlarını kapatır\n",
+         .run = setPassword,
+         .flags = {"password-stdin"}},
         {.name = "user",
          .usage = "  user disable|enable|remove --username U\n"
                   "                                        girişi kapatır/açar ya da kullanıcıyı siler (siparişi olan\n"

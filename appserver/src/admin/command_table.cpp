@@ -8,7 +8,10 @@ namespace durnak::admin {
 
 namespace {
 
-constexpr const char* kToolUsage = "durnak-admin --db PATH <komut> [seçenekler]\n\n";
+constexpr const char* kToolUsage =
+    "durnak-admin --db PATH <komut> [seçenekler]\n"
+    "  (şifre içeren bir veritabanı adresi --db yerine DURNAK_DB ortam değişkeninden ya da --db-stdin ile\n"
+    "  standart girdinin ilk satırından)\n\n";
 
 Commands helpCommands()
 {

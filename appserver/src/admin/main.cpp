@@ -2,6 +2,7 @@
 // Usage: durnak-admin --db PATH <command> [options]; `durnak-admin help` lists the commands,
 // `durnak-admin help COMMAND` shows one. The commands are in admin/command_table.cpp.
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <soci/soci.h>
 
 #include "admin/command_table.hpp"
+#include "admin/secret_input.hpp"
 #include "config.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
@@ -20,6 +22,7 @@ using namespace durnak;
 
 struct CommandLine {
     std::string dbPath;
+    bool dbFromInput = false;  // --db-stdin
     std::string settings = server::kInstalledSettings;
     admin::Arguments args;
 };
@@ -32,6 +35,8 @@ CommandLine read(int argc, char* argv[])
         std::string a = argv[i];
         if (a == "--db" && i + 1 < argc) {
             line.dbPath = argv[++i];
+        } else if (a == "--db-stdin") {
+            line.dbFromInput = true;
         } else if (a == "--config" && i + 1 < argc) {
             line.settings = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
@@ -84,6 +89,17 @@ int main(int argc, char* argv[])
         std::cerr << "durnak-admin: bilinmeyen komut: " << line.args.command << "\n" << admin::fullUsage();
         return 2;
     }
+    // A database address with a password: from standard input or the environment, where other
+    // users of the machine cannot read it as they can a command line.
+    if (admin::holdsPassword(line.dbPath))
+        std::cerr << "durnak-admin: uyarı: --db içindeki şifre komut satırında bu makinenin öteki kullanıcılarınca"
+                     " görülebilir; DURNAK_DB ortam değişkenini ya da --db-stdin kullanın\n";
+    if (line.dbFromInput) {
+        std::getline(std::cin, line.dbPath);
+        if (!line.dbPath.empty() && line.dbPath.back() == '\r') line.dbPath.pop_back();
+    }
+    if (const char* fromEnvironment = std::getenv("DURNAK_DB"); line.dbPath.empty() && fromEnvironment)
+        line.dbPath = fromEnvironment;
     try {
         if (command->needs != admin::Needs::Nothing && line.dbPath.empty())
             line.dbPath = installedDatabase(line.settings);

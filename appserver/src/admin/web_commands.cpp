@@ -145,11 +145,12 @@ std::string readKeyFile(const std::string& path)
     return key;
 }
 
-// The setup and its detached signature are published together, so a client never gets one
-// without the other.
-void publishSetup(soci::session& sql, const std::string& path, const std::string& keyPath)
+// The setup and its signed manifest (version, name, size, SHA-256) are published together,
+// so a client never gets one without the other.
+void publishSetup(soci::session& sql, const std::string& path, const std::string& keyPath, int version)
 {
-    if (keyPath.empty()) throw std::runtime_error("publish-setup DOSYA --key İMZA_ANAHTARI");
+    if (keyPath.empty() || version <= 0)
+        throw std::runtime_error("publish-setup DOSYA --key İMZA_ANAHTARI --version SÜRÜM");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("dosya açılamadı: " + path);
     std::ostringstream data;
@@ -157,7 +158,8 @@ void publishSetup(soci::session& sql, const std::string& path, const std::string
     const std::string content = data.str();
     if (content.empty()) throw std::runtime_error("dosya boş: " + path);
     if (content.size() > kMaxSetupBytes) throw std::runtime_error("dosya çok büyük: " + path);
-    const std::string signature = protocol::signSetup(content, readKeyFile(keyPath));
+    const std::string signature = protocol::signManifest(
+        protocol::manifestOf(content, version, server::web::kSetupFileName), readKeyFile(keyPath));
     const auto d = server::dialectOf(sql);
     const std::string sql_ = "INSERT INTO published_files (name, content, size) VALUES (:n, " +
                              server::dialect::blobParam(d, ":c") +
@@ -173,7 +175,7 @@ void publishSetup(soci::session& sql, const std::string& path, const std::string
     const std::string sigBytes = server::dialect::blobValue(d, signature);
     sql << sql_, soci::use(sigName), soci::use(sigBytes), soci::use(sigSize);
     tx.commit();
-    std::cout << name << " imzalanıp yayımlandı (" << size << " bayt)\n";
+    std::cout << name << " imzalanıp yayımlandı (sürüm " << version << ", " << size << " bayt)\n";
 }
 
 void mailQueue(soci::session& sql)
@@ -272,9 +274,13 @@ Commands webCommands()
              return 0;
          }},
         {.name = "publish-setup",
-         .usage = "  publish-setup DOSYA --key ANAHTAR     imzalayıp /exe/DurnakOtoSetup.exe olarak yayımlar\n",
+         .usage = "  publish-setup DOSYA --key ANAHTAR --version SÜRÜM\n"
+                  "                                        imzalayıp /exe/DurnakOtoSetup.exe olarak yayımlar; istemci\n"
+                  "                                        yalnız kendi sürümünden yenisini kurar\n",
          .run = [](const Invocation& call) {
-             publishSetup(call.sql(), onlyWord(call, "publish-setup DOSYA --key İMZA_ANAHTARI"), call.args.get("key"));
+             const std::string version = call.args.get("version");
+             publishSetup(call.sql(), onlyWord(call, "publish-setup DOSYA --key İMZA_ANAHTARI --version SÜRÜM"),
+                          call.args.get("key"), version.empty() ? 0 : intNumber(version, "--version"));
              return 0;
          }},
         {.name = "signing-key",

@@ -167,7 +167,8 @@ std::variant<WebResponse, std::unique_ptr<ImportUpload>> ErpApi::startImport(con
         return error(415, "unsupported_media_type",
                      "Gövde application/json (bir dizi) ya da application/x-ndjson (satır başına bir nesne) olmalı.");
     std::string route = head.target.substr(0, head.target.find('?'));
-    return std::make_unique<ImportUpload>(std::move(lease), *kind, keyId, head.idempotencyKey, std::move(route),
+    lease.reset();
+    return std::make_unique<ImportUpload>(store_, *kind, keyId, head.idempotencyKey, std::move(route),
                                           ndjson, atomic, importLimits_, std::move(options));
 }
 

@@ -13,7 +13,8 @@
 #include "domain/dates.hpp"
 #include "domain/stock_notices.hpp"
 #include "log.hpp"
-#include "store/dialect.hpp"
+#include "store/rows.hpp"
+#include "store/store.hpp"
 #include "web/site.hpp"
 
 namespace durnak::server::api {
@@ -64,30 +65,30 @@ struct ImportUpload::Hash {
     }
 };
 
-ImportUpload::ImportUpload(std::unique_ptr<soci::session> sql, erp::RecordKind kind, long long keyId,
-                           std::string idempotencyKey, std::string route, bool ndjson, bool atomic,
-                           ImportLimits limits, erp::ImportOptions options)
-    : sql_(std::move(sql)), kind_(kind), keyId_(keyId), idempotencyKey_(std::move(idempotencyKey)),
-      route_(std::move(route)), ndjson_(ndjson), atomic_(atomic), limits_(limits),
+ImportUpload::ImportUpload(Store& store, erp::RecordKind kind, long long keyId, std::string idempotencyKey,
+                           std::string route, bool ndjson, bool atomic, ImportLimits limits,
+                           erp::ImportOptions options)
+    : store_(store), kind_(kind), keyId_(keyId), idempotencyKey_(std::move(idempotencyKey)),
+      route_(std::move(route)), ndjson_(ndjson), atomic_(atomic), limits_(limits), options_(std::move(options)),
       // Allowing price jumps asks for another outcome: not a repeat of the same request.
-      hash_(std::make_unique<Hash>("POST " + route_ + (options.allowPriceJumps ? "?allowPriceJump=true" : "") + "\n"))
+      hash_(std::make_unique<Hash>("POST " + route_ + (options_.allowPriceJumps ? "?allowPriceJump=true" : "") + "\n"))
 {
-    importer_ = std::make_unique<erp::ErpImporter>(*sql_, kind, std::move(options));
     if (idempotencyKey_.empty()) return;
+    const auto sql = store_.lease();
     std::string hashOfKey;
     int status = 0;
-    *sql_ << "SELECT status FROM api_idempotency WHERE key_id = :k AND idempotency_key = :i", soci::into(status),
+    *sql << "SELECT status FROM api_idempotency WHERE key_id = :k AND idempotency_key = :i", soci::into(status),
         soci::use(keyId_), soci::use(idempotencyKey_);
-    if (sql_->got_data()) {
+    if (sql->got_data()) {
         replay_ = true;  // only the hash is needed to tell a repeat from another request
         return;
     }
     if (atomic_) return;  // an atomic request stored nothing before it was answered
     std::string route2, counts;
     long long done = 0;
-    *sql_ << "SELECT route, lines_done, counts FROM api_import_progress WHERE key_id = :k AND idempotency_key = :i",
+    *sql << "SELECT route, lines_done, counts FROM api_import_progress WHERE key_id = :k AND idempotency_key = :i",
         soci::into(route2), soci::into(done), soci::into(counts), soci::use(keyId_), soci::use(idempotencyKey_);
-    if (!sql_->got_data() || route2 != route_) return;
+    if (!sql->got_data() || route2 != route_) return;
     boost::system::error_code ec;
     const auto saved = json::parse(counts, ec);
     if (ec || !saved.is_object()) return;
@@ -103,14 +104,7 @@ ImportUpload::ImportUpload(std::unique_ptr<soci::session> sql, erp::RecordKind k
     if (const auto* a = o.if_contains("nowAvailable"); a && a->is_array()) nowAvailable_ = a->get_array();
 }
 
-ImportUpload::~ImportUpload()
-{
-    if (!transactionOpen_) return;
-    try {
-        *sql_ << "ROLLBACK";
-    } catch (...) {
-    }
-}
+ImportUpload::~ImportUpload() = default;
 
 void ImportUpload::fail(unsigned status, const char* code, std::string message)
 {
@@ -239,8 +233,10 @@ void ImportUpload::endRecord()
     current_.clear();
 }
 
-void ImportUpload::applyPending()
+void ImportUpload::applyPending(soci::session& sql)
 {
+    if (importer_) importer_->rebind(sql);
+    else importer_ = std::make_unique<erp::ErpImporter>(sql, kind_, options_);
     std::vector<std::int64_t> cameBack;  // items available again: their waiting notices are due
     for (auto& p : pending_) {
         ++lines_;
@@ -280,19 +276,19 @@ void ImportUpload::applyPending()
             if (nowAvailable_.size() < limits_.listedAvailable) nowAvailable_.push_back(json::value(r.key));
         }
     }
-    domain::stockBecameAvailable(*sql_, cameBack);
+    domain::stockBecameAvailable(sql, cameBack);
     if (!pending_.empty()) committedThrough_ = pending_.back().line;
     pending_.clear();
     pendingBytes_ = 0;
 }
 
-void ImportUpload::recordProgress()
+void ImportUpload::recordProgress(soci::session& sql)
 {
     if (idempotencyKey_.empty()) return;
     const long long done = static_cast<long long>(committedThrough_);
     const std::string counts = json::serialize(result());
     const std::string now = domain::storedNow();
-    *sql_ << "INSERT INTO api_import_progress (key_id, idempotency_key, route, lines_done, counts, updated_at)"
+    sql << "INSERT INTO api_import_progress (key_id, idempotency_key, route, lines_done, counts, updated_at)"
              " VALUES (:k, :i, :r, :l, :c, :t) ON CONFLICT (key_id, idempotency_key) DO UPDATE SET"
              " route = excluded.route, lines_done = excluded.lines_done, counts = excluded.counts,"
              " updated_at = excluded.updated_at",
@@ -302,16 +298,13 @@ void ImportUpload::recordProgress()
 
 void ImportUpload::flush()
 {
-    if (pending_.empty()) return;
-    if (!transactionOpen_) {
-        dialect::beginWrite(*sql_);
-        transactionOpen_ = true;
-    }
-    applyPending();
-    if (atomic_) return;  // one transaction for the whole body, committed by finish()
-    recordProgress();
-    *sql_ << "COMMIT";
-    transactionOpen_ = false;
+    // An atomic body is applied whole by finish(), once it has arrived.
+    if (pending_.empty() || atomic_) return;
+    const auto sql = store_.lease();
+    db::WriteTransaction tx(*sql);
+    applyPending(*sql);
+    recordProgress(*sql);
+    tx.commit();
 }
 
 json::object ImportUpload::result() const
@@ -341,15 +334,6 @@ web::WebResponse ImportUpload::answer(unsigned status, json::object body)
 
 web::WebResponse ImportUpload::stopped()
 {
-    if (transactionOpen_) {
-        *sql_ << "ROLLBACK";
-        transactionOpen_ = false;
-        if (atomic_) {
-            inserted_ = updated_ = passive_ = available_ = 0;
-            nowAvailable_.clear();
-            committedThrough_ = 0;
-        }
-    }
     pending_.clear();
     json::object body{{"error", json::object{{"code", failCode_}, {"message", failMessage_}}}};
     if (!replay_) body["result"] = result();
@@ -361,7 +345,7 @@ web::WebResponse ImportUpload::finish()
     if (failStatus_) return stopped();
     const std::string hash = hash_->hex();
     if (replay_) {
-        const auto stored = storedAnswerForHash(*sql_, keyId_, idempotencyKey_, hash);
+        const auto stored = storedAnswerForHash(*store_.lease(), keyId_, idempotencyKey_, hash);
         if (!stored || !stored->sameRequest)
             return answer(422, json::object{{"error", json::object{{"code", "idempotency_key_reused"},
                                                                    {"message", "Bu Idempotency-Key başka bir istek için "
@@ -393,19 +377,18 @@ web::WebResponse ImportUpload::finish()
                 {"code", "malformed_json"},
                 {"message", trailing_ ? "Dizinin kapanışından sonra fazladan veri var." : "Gövde, dizi kapanmadan bitti."}});
     }
-    if (!transactionOpen_) {
-        dialect::beginWrite(*sql_);
-        transactionOpen_ = true;
-    }
-    applyPending();
+    const auto lease = store_.lease();
+    soci::session& sql = *lease;
+    auto tx = std::make_unique<db::WriteTransaction>(sql);
+    applyPending(sql);
     unsigned status = 200;
     if (atomic_ && refused_ > 0) {
         // Nothing of an atomic request is kept when a line is refused.
-        *sql_ << "ROLLBACK";
+        tx.reset();
         inserted_ = updated_ = passive_ = available_ = 0;
         nowAvailable_.clear();
         committedThrough_ = 0;
-        dialect::beginWrite(*sql_);
+        tx = std::make_unique<db::WriteTransaction>(sql);
         status = 422;
     }
     auto body = result();
@@ -414,12 +397,11 @@ web::WebResponse ImportUpload::finish()
                                      {"message", "Reddedilen satırlar olduğu için hiçbir satır kaydedilmedi."}};
     auto reply = answer(status, std::move(body));
     if (!idempotencyKey_.empty()) {
-        *sql_ << "DELETE FROM api_import_progress WHERE key_id = :k AND idempotency_key = :i", soci::use(keyId_),
+        sql << "DELETE FROM api_import_progress WHERE key_id = :k AND idempotency_key = :i", soci::use(keyId_),
             soci::use(idempotencyKey_);
-        storeAnswerForHash(*sql_, keyId_, idempotencyKey_, hash, reply.status, reply.body);
+        storeAnswerForHash(sql, keyId_, idempotencyKey_, hash, reply.status, reply.body);
     }
-    *sql_ << "COMMIT";
-    transactionOpen_ = false;
+    tx->commit();
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
     char seconds[32];

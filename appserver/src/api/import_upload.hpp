@@ -5,7 +5,10 @@
 // NDJSON, or the elements of a JSON array) and applied by erp::ErpImporter in batches, each
 // batch in a transaction of its own, so memory stays flat however big the body is.
 //   - atomic: the whole body in one transaction, stored only when no line is refused; the
-//     body is then bounded by ImportLimits::maxAtomicBody.
+//     body is then bounded by ImportLimits::maxAtomicBody, held until it has arrived whole
+//     and applied then.
+// A database connection is leased only for the moment a batch is applied: a sender that
+// trickles its body, or stalls, holds neither a pooled connection nor the write lock.
 //   - Idempotency-Key: each committed batch also records how far the request got
 //     (api_import_progress). The same request sent again after a cut connection or a
 //     restart skips the lines already stored and goes on; once answered, a repeat gets the
@@ -31,6 +34,10 @@ namespace soci {
 class session;
 }
 
+namespace durnak::server {
+class Store;
+}
+
 namespace durnak::server::web {
 struct WebResponse;
 }
@@ -49,7 +56,7 @@ struct ImportLimits {
 
 class ImportUpload {
 public:
-    ImportUpload(std::unique_ptr<soci::session> sql, erp::RecordKind kind, long long keyId,
+    ImportUpload(Store& store, erp::RecordKind kind, long long keyId,
                  std::string idempotencyKey, std::string route, bool ndjson, bool atomic, ImportLimits limits,
                  erp::ImportOptions options);
     ~ImportUpload();
@@ -71,20 +78,21 @@ private:
     void takeByte(char c);
     void endRecord();
     void flush();
-    void applyPending();
-    void recordProgress();
+    void applyPending(soci::session& sql);
+    void recordProgress(soci::session& sql);
     void fail(unsigned status, const char* code, std::string message);
     boost::json::object result() const;
     web::WebResponse answer(unsigned status, boost::json::object body);
 
-    std::unique_ptr<soci::session> sql_;
+    Store& store_;
     erp::RecordKind kind_;
     long long keyId_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();  // for the log line
     std::string idempotencyKey_, route_;
     bool ndjson_, atomic_;
     ImportLimits limits_;
-    std::unique_ptr<erp::ErpImporter> importer_;
+    erp::ImportOptions options_;
+    std::unique_ptr<erp::ErpImporter> importer_;  // made with the first batch's connection
 
     // Idempotency: the running hash of what was asked, a stored first answer, resumption.
     struct Hash;
@@ -102,7 +110,6 @@ private:
     bool inString_ = false, escaped_ = false, trailing_ = false;
     std::vector<Pending> pending_;
     std::size_t pendingBytes_ = 0;
-    bool transactionOpen_ = false;
 
     // Counts.
     std::size_t lines_ = 0, inserted_ = 0, updated_ = 0, passive_ = 0, refused_ = 0, available_ = 0;

@@ -19,12 +19,13 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*)
 
 } // namespace
 
-WebhookSender::WebhookSender(Store& store, OutboxTiming timing, std::chrono::seconds timeout)
+WebhookSender::WebhookSender(Store& store, OutboxTiming timing, std::chrono::seconds timeout, bool allowPlain)
     : OutboxDelivery(store, "webhook_outbox", [&] {
           timing.lease = 2 * timeout;
           return timing;
       }()),
-      timeout_(timeout)
+      timeout_(timeout),
+      allowPlain_(allowPlain)
 {
 }
 
@@ -64,7 +65,8 @@ std::string WebhookSender::deliver(const OutboxItem& item, const std::atomic<boo
 
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, item.fields[kUrl].c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // An http:// receiver added while the server runs is refused like one found at start.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, allowPlain_ ? "http,https" : "https");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -13,7 +13,8 @@ namespace durnak::server::api {
 class WebhookSender : public OutboxDelivery {
 public:
     // `timeout` bounds one delivery; the lease of a row is twice that.
-    WebhookSender(Store& store, OutboxTiming timing, std::chrono::seconds timeout);
+    // allowPlain: http:// receivers too (allow_plain_outbound); otherwise https:// only.
+    WebhookSender(Store& store, OutboxTiming timing, std::chrono::seconds timeout, bool allowPlain);
     ~WebhookSender() override;
 
 private:
@@ -24,6 +25,7 @@ private:
     void beforeRound(soci::session& sql) override;
 
     std::chrono::seconds timeout_;
+    bool allowPlain_;
 };
 
 } // namespace durnak::server::api

@@ -46,6 +46,18 @@ std::string webhookSignature(std::string_view secret, std::int64_t timestamp, st
     return std::string("sha256=") + hex;
 }
 
+std::vector<std::string> plainWebhooks(soci::session& sql)
+{
+    std::vector<std::string> found;
+    soci::rowset<soci::row> rows = sql.prepare << "SELECT id, webhook_url FROM api_keys WHERE revoked_at IS NULL"
+                                                  " AND webhook_url IS NOT NULL ORDER BY id";
+    for (const auto& row : rows) {
+        const std::string url = db::text(row, 1);
+        if (web::asciiLower(url).starts_with("http://")) found.push_back("#" + std::to_string(db::integer(row, 0)) + " " + url);
+    }
+    return found;
+}
+
 std::optional<std::string> setWebhook(soci::session& sql, long long keyId, const std::string& url, bool newSecret)
 {
     checkUrl(url);

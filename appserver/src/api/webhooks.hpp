@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace soci {
@@ -30,6 +31,9 @@ std::optional<std::string> setWebhook(soci::session& sql, long long keyId, const
 
 // Stops the key's webhook; what waited in its outbox is dropped. False when it had none.
 bool clearWebhook(soci::session& sql, long long keyId);
+
+// The webhooks of live keys that go out in clear (http://), as "#key URL".
+std::vector<std::string> plainWebhooks(soci::session& sql);
 
 // Puts the orders stored since the last call into the outbox of every key with a webhook,
 // up to `limit` per key; the number queued. Safe with several servers on one database.

@@ -86,6 +86,14 @@ constexpr const char* kLiveSession =
     " WHERE s.token_hash = :h AND s.ended_at IS NULL AND u.active = 1"
     " AND (u.carino IS NULL OR EXISTS (SELECT 1 FROM customers c WHERE c.carino = u.carino AND c.active <> 0))";
 
+// Stands in for the stored hash when there is no account to check against, so that an
+// unknown workstation or user name costs the same argon2id work as a wrong password.
+const std::string& standInHash()
+{
+    static const std::string hash = domain::hashPassword(Authenticator::newToken());
+    return hash;
+}
+
 } // namespace
 
 const char* const kNoSession =
@@ -95,6 +103,7 @@ Authenticator::Authenticator(Store& store, SessionTimes times, ThrottleRules rul
     : store_(store), times_(std::move(times)), throttle_(rules)
 {
     initSodium();
+    standInHash();  // made now rather than during someone's sign-in
     if (!times_.clock) times_.clock = unixNow;
 }
 
@@ -187,7 +196,7 @@ std::string Authenticator::onHello(ConnectionInfo& info)
         }
         const auto account = info.computerId.empty() ? std::nullopt : accountOf(sql, info.computerId);
         const bool nameFits = account && domain::sameUserName(account->username, info.user);
-        const bool matches = nameFits && domain::verifyTypedPassword(info.password, account->hash);
+        const bool matches = verifyTyped(info.password, nameFits ? &account->hash : nullptr);
         throttle_.record(sql, info.computerId, info.address, matches, now);
         info.credentials = matches ? HelloCredentials::Matched : HelloCredentials::Mismatched;
         if (!matches) {
@@ -256,10 +265,16 @@ bool Authenticator::typedPasswordMatches(soci::session& sql, const ConnectionInf
     const std::int64_t now = this->now();
     if (const auto wait = throttle_.wait(sql, id, info.address, now); wait > 0)
         throw std::runtime_error(throttleText(wait));
-    const bool matches =
-        domain::sameUserName(info.user, username) && domain::verifyTypedPassword(info.password, storedHash);
+    const bool matches = verifyTyped(info.password, domain::sameUserName(info.user, username) ? &storedHash : nullptr);
     throttle_.record(sql, id, info.address, matches, now);
     return matches;
+}
+
+bool Authenticator::verifyTyped(const std::string& typed, const std::string* storedHash)
+{
+    passwordChecks_.fetch_add(1, std::memory_order_relaxed);
+    const bool fits = domain::verifyTypedPassword(typed, storedHash ? *storedHash : standInHash());
+    return fits && storedHash;
 }
 
 void Authenticator::takeSessionlessWrite(const ConnectionInfo& info, const std::string& computerId)

@@ -115,10 +115,17 @@ public:
     // std::runtime_error with the server's refusal when a cap is reached.
     void takeSessionlessWrite(const ConnectionInfo& info, const std::string& computerId);
 
+    // Typed passwords checked against a hash so far (argon2id verifications, real or
+    // stand-in): every checked sign-in costs one, whatever in it was wrong.
+    std::uint64_t passwordChecks() const { return passwordChecks_.load(std::memory_order_relaxed); }
+
     static std::string newToken();
     static std::string hashToken(std::string_view token);
 
 private:
+    // One verification whatever the account: storedHash null (no such account or user name)
+    // checks against a stand-in hash and fails.
+    bool verifyTyped(const std::string& typed, const std::string* storedHash);
     std::shared_ptr<Identity> resolve(soci::session& sql, const std::string& token, std::int64_t now) const;
     std::int64_t now() const;
 
@@ -126,6 +133,7 @@ private:
     SessionTimes times_;
     SignInThrottle throttle_;
     SessionlessWrites sessionless_;
+    std::atomic<std::uint64_t> passwordChecks_{0};
 };
 
 // What a hello's fields may hold at most (bytes). A computer ID is also printable ASCII

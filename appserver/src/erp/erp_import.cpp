@@ -676,7 +676,7 @@ struct ErpImporter::Accounts {
 };
 
 ErpImporter::ErpImporter(soci::session& sql, RecordKind kind, ImportOptions options)
-    : sql_(sql), kind_(kind), options_(std::move(options))
+    : sql_(&sql), kind_(kind), options_(std::move(options))
 {
     if (kind == RecordKind::Stock) stock_ = std::make_unique<Stock>(sql);
     else if (kind == RecordKind::Customers) customers_ = std::make_unique<Customers>();
@@ -686,6 +686,14 @@ ErpImporter::ErpImporter(soci::session& sql, RecordKind kind, ImportOptions opti
 
 ErpImporter::~ErpImporter() = default;
 
+void ErpImporter::rebind(soci::session& sql)
+{
+    if (&sql == sql_) return;
+    sql_ = &sql;
+    // Its statements were prepared on the former connection.
+    if (stock_) stock_ = std::make_unique<Stock>(sql);
+}
+
 LineResult ErpImporter::apply(const json::object& record)
 {
     if (seenAmounts_) seenAmounts_->note(record);
@@ -693,11 +701,11 @@ LineResult ErpImporter::apply(const json::object& record)
                             seenAmounts_ ? seenAmounts_.get() : options_.amountColumns};
     try {
         switch (kind_) {
-        case RecordKind::Stock: return stock_->apply(sql_, record, rules, options_);
-        case RecordKind::Customers: return customers_->apply(sql_, record, rules);
-        case RecordKind::Invoices: return accounts_->invoice(sql_, record, rules);
-        case RecordKind::Collections: return accounts_->collection(sql_, record, rules);
-        case RecordKind::Movements: return accounts_->movement(sql_, record, rules);
+        case RecordKind::Stock: return stock_->apply(*sql_, record, rules, options_);
+        case RecordKind::Customers: return customers_->apply(*sql_, record, rules);
+        case RecordKind::Invoices: return accounts_->invoice(*sql_, record, rules);
+        case RecordKind::Collections: return accounts_->collection(*sql_, record, rules);
+        case RecordKind::Movements: return accounts_->movement(*sql_, record, rules);
         }
     } catch (const RecordRefused& e) {
         LineResult result;

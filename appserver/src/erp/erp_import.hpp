@@ -87,6 +87,10 @@ public:
 
     RecordKind kind() const { return kind_; }
 
+    // Goes on with `sql` (another connection, for the next transaction): an import that
+    // spans network waits holds no connection between its batches.
+    void rebind(soci::session& sql);
+
     // Checks and stores one record inside the caller's transaction. A refusal changes
     // nothing; a database failure throws (the caller rolls its transaction back).
     LineResult apply(const boost::json::object& record);
@@ -95,7 +99,7 @@ private:
     struct Stock;
     struct Customers;
     struct Accounts;
-    soci::session& sql_;
+    soci::session* sql_;
     RecordKind kind_;
     ImportOptions options_;
     std::unique_ptr<Stock> stock_;

@@ -56,7 +56,11 @@ std::optional<std::string> proxyClientAddress(std::span<const unsigned char, kPr
         std::copy_n(rest.begin(), bytes.size(), bytes.begin());
         return normalised(ip::address_v6(bytes));
     }
-    return own;  // UNSPEC, UDP, UNIX: nothing that names a client of ours
+    // UNSPEC, UDP, UNIX: nothing that names a client of ours. Other families and transports
+    // do not exist in version 2: such a header comes from something broken.
+    const unsigned family = fixed[13] >> 4, transport = fixed[13] & 0x0F;
+    if (family > 3 || transport > 2) return std::nullopt;
+    return own;
 }
 
 asio::awaitable<std::optional<std::string>> readProxyHeader(boost::beast::tcp_stream& stream,

@@ -118,6 +118,16 @@ void Session::deliver(std::string frame)
                [self = shared_from_this(), frame = std::move(frame)]() mutable { self->enqueue(std::move(frame)); });
 }
 
+void Session::end(std::string text)
+{
+    asio::post(stream_.socket().get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+        if (self->closed_ || self->closeAfterFlush_) return;
+        self->enqueue(protocol::encodeError(text));
+        self->closeAfterFlush_ = true;
+        self->writerWake_.cancel();
+    });
+}
+
 awaitable<void> Session::run(std::optional<std::string> rejectText)
 {
     std::string failure;
@@ -194,9 +204,13 @@ void Session::handleRegister(const protocol::Envelope& envelope)
                               std::string(envelope.optionalString("callback"))};
     if (subscription.channel.empty()) throw SessionFailure("Bildirim kaydında kanal adı boş.");
     if (subscription.callback.empty()) subscription.callback = subscription.channel;
+    // Notifications name what changed and whose stock arrived: only a signed-in channel
+    // hears them.
+    if (env_.auth && (!info_.identity || info_.identity->ended)) throw SessionFailure(auth::kNoSession);
     if (info_.identity) {
         subscription.carino = info_.identity->carino;
         subscription.userId = info_.identity->userId;
+        subscription.identity = info_.identity;
     }
     env_.hub.subscribe(shared_from_this(), std::move(subscription));
     if (!pushMode_) {

@@ -58,6 +58,7 @@ public:
     void requestStop();
 
     void deliver(std::string frame) override;
+    void end(std::string text) override;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -11,11 +11,15 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include <soci/soci.h>
+
 #include "store/migrations.hpp"
+#include "store/store.hpp"
 
 namespace durnak::server::ops {
 namespace {
@@ -69,6 +73,57 @@ std::string firstText(sqlite3* db, const char* sql)
     sqlite3_finalize(statement);
     if (!error.empty()) throw std::runtime_error(error);
     return text;
+}
+
+// The tables (by name), views and triggers (by their whole text) of a schema.
+using SchemaObjects = std::set<std::string>;
+constexpr const char* kSchemaObjectsQuery =
+    "SELECT type, name, CASE WHEN type = 'table' THEN '' ELSE COALESCE(sql, '') END FROM sqlite_master"
+    " WHERE type IN ('table', 'view', 'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+
+SchemaObjects schemaObjects(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, kSchemaObjectsQuery, -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    SchemaObjects objects;
+    const auto column = [&](int i) {
+        const auto* text = sqlite3_column_text(statement, i);
+        return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW) objects.insert(column(0) + " " + column(1) + "\n" + column(2));
+    sqlite3_finalize(statement);
+    return objects;
+}
+
+SchemaObjects schemaObjects(soci::session& sql)
+{
+    SchemaObjects objects;
+    soci::rowset<soci::row> rows = sql.prepare << kSchemaObjectsQuery;
+    for (const auto& row : rows)
+        objects.insert(row.get<std::string>(0) + " " + row.get<std::string>(1) + "\n" + row.get<std::string>(2));
+    return objects;
+}
+
+// Ours as the migrations up to `version` make it, on an empty database in memory.
+SchemaObjects ourSchemaAt(int version)
+{
+    std::vector<Migration> steps;
+    for (const auto& m : schemaMigrations())
+        if (m.version <= version) steps.push_back(m);
+    const auto sql = openMemoryDatabase();
+    applyMigrations(*sql, steps);
+    return schemaObjects(*sql);
+}
+
+// What in a backup our schema of its version does not hold: a table, view or trigger of
+// someone else's (a trigger or view runs its own SQL inside the server once restored).
+std::string foreignSchemaObject(sqlite3* db, int version)
+{
+    const SchemaObjects ours = ourSchemaAt(version);
+    for (const auto& object : schemaObjects(db))
+        if (!ours.contains(object)) return object.substr(0, object.find('\n'));
+    return {};
 }
 
 int knownSchemaVersion()
@@ -204,7 +259,12 @@ void backupDatabase(const std::string& source, const fs::path& target)
     try {
         Database from = open(source, SQLITE_OPEN_READONLY);
         {
-            Database to = open(partial.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            // A backup holds every password hash and customer: readable by its owner alone,
+            // from its first byte (SQLite gives its journal the same mode).
+            const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) throw std::runtime_error("yedek alınamadı: " + partial.string() + ": " + std::strerror(errno));
+            ::close(fd);
+            Database to = open(partial.string(), SQLITE_OPEN_READWRITE);
             copyPages(from.get(), to.get(), "yedek alınamadı");
             // A backup is one self-contained file: no journal beside it.
             if (sqlite3_exec(to.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -233,6 +293,8 @@ std::string restoreRefusal(const fs::path& backup)
         if (version > knownSchemaVersion())
             return "yedeğin şema sürümü (" + std::to_string(version) + ") bu programın bildiğinden (" +
                    std::to_string(knownSchemaVersion()) + ") yeni; önce programı güncelleyin";
+        if (const std::string foreign = foreignSchemaObject(db.get(), version); !foreign.empty())
+            return "yedekte bu programın şemasında olmayan bir nesne var (" + foreign + "); geri yüklenmez";
     } catch (const std::exception& e) {
         return "yedek dosyası okunamadı: " + std::string(e.what());
     }

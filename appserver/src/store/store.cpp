@@ -95,6 +95,11 @@ static PGconn* postgresConnection(soci::session& sql)
     return backend ? backend->conn_ : nullptr;
 }
 
+std::unique_ptr<soci::session> openMemoryDatabase()
+{
+    return std::make_unique<soci::session>(*soci::factory_sqlite3(), "db=:memory:");
+}
+
 namespace {
 
 // SOCI wraps SQLite's header in a namespace of its own; the handle is the same object.

@@ -49,6 +49,10 @@ struct DatabaseUnavailable : std::runtime_error {
     DatabaseUnavailable() : std::runtime_error(kDatabaseUnavailableText) {}
 };
 
+// An empty SQLite database in memory, gone with the session: a scratch schema to compare
+// a file with.
+std::unique_ptr<soci::session> openMemoryDatabase();
+
 // The server's database: a fixed pool of connections. SQLite runs in WAL mode, so readers on
 // different workers do not wait for each other and a writer waits (busy time-out) instead
 // of failing while another one commits; its checkpoints run apart (store/wal_checkpointer.hpp).

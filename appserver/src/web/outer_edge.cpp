@@ -34,7 +34,7 @@ OuterEdge::OuterEdge(const ServerConfig& config, PushHub& hub, const ops::Metric
         *store_,
         OutboxTiming{config.webhookRetryMin, config.webhookRetryMax, std::chrono::milliseconds(500),
                      std::chrono::seconds(120), config.outboxKeep},
-        config.webhookTimeout);
+        config.webhookTimeout, config.allowPlainOutbound);
     relay_ = std::make_unique<PushRelay>(*store_, hub);
 }
 

@@ -25,6 +25,8 @@ namespace durnak::server::web {
 namespace {
 // Old events are only history; keep a tail for inspection.
 constexpr long long kKeepEvents = 1000;
+// How often channels whose session ended elsewhere are looked for and closed.
+constexpr auto kSessionSweep = std::chrono::seconds(30);
 }
 
 PushRelay::PushRelay(Store& store, PushHub& hub, std::chrono::milliseconds interval)
@@ -144,6 +146,7 @@ void PushRelay::run()
     // again once it answers).
     RetryPause failing(interval_, std::chrono::seconds(5));
     std::chrono::milliseconds pause{0};
+    auto nextSweep = std::chrono::steady_clock::now() + kSessionSweep;
     while (!stopping_) {
         if (pause.count() > 0) {
             std::unique_lock lock(mutex_);
@@ -165,6 +168,10 @@ void PushRelay::run()
         if (stopping_) break;
         try {
             poll();
+            if (std::chrono::steady_clock::now() >= nextSweep) {
+                hub_.closeEnded();
+                nextSweep = std::chrono::steady_clock::now() + kSessionSweep;
+            }
             if (++rounds % 3000 == 0) {
                 auto sql = store_.lease();
                 const long long below = lastSeen_ - kKeepEvents;

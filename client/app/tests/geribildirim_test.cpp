@@ -12,6 +12,7 @@
 #include "app/anapencere.hpp"
 #include "server/baglanti.hpp"
 #include "server/sunucuvekili.hpp"
+#include "demo_database.hpp"
 #include "recording_relay.hpp"
 #include "server_process.hpp"
 #include "testkit/istemci.hpp"
@@ -38,6 +39,14 @@ int bildirimGonder(std::uint16_t port, std::vector<durnak::protocol::Value> para
     return adet;
 }
 
+// A server on a copy of the demo database, whose users can sign in.
+ServerOptions demoSunucusu()
+{
+    ServerOptions ayar;
+    ayar.dbPath = durnak::testing::seededDatabaseCopy();
+    return ayar;
+}
+
 // The main window as the program builds it, with a sign-in that switches the connection
 // to the test server (as the LAN choice of the sign-in would) and counted loads.
 struct PencereKurulumu {
@@ -49,6 +58,11 @@ struct PencereKurulumu {
             f.bagc.Params().SetValues("HostName", sunucu);
             f.bagc.Params().SetValues("Port", QString::number(port));
             f.bagc.SetGuvenlik(guvenlik);
+            // Signed in as the demo customer user: the notification channel needs a session.
+            f.bagc.SetComputerId(QString::fromUtf8(durnak::testing::kDemoComputerId));
+            f.bagc.SetCredentials(QStringLiteral("DEMO"), QString::fromUtf8(durnak::testing::kDemoPassword));
+            f.bagc.Open();
+            f.bagc.Close();
             f.sbilgi.FDisip = "127.0.0.1";
             return true;
         };
@@ -104,7 +118,7 @@ private slots:
     {
         QFETCH(bool, yukVar);
         QFETCH(QString, yuk);
-        ServerProcess sunucu;
+        ServerProcess sunucu(demoSunucusu());
         PencereKurulumu kurulum(sunucu.port());
         TForm1& form = *kurulum.form;
         QSignalSpy kayit(form.kanal(), &TKanalYoneticisi::kayitTamam);
@@ -133,7 +147,7 @@ private slots:
 
     void ardArdaBildirimlerinHerbiriYenilenir()
     {
-        ServerProcess sunucu;
+        ServerProcess sunucu(demoSunucusu());
         PencereKurulumu kurulum(sunucu.port());
         TForm1& form = *kurulum.form;
         QSignalSpy kayit(form.kanal(), &TKanalYoneticisi::kayitTamam);
@@ -150,10 +164,7 @@ private slots:
 
     void sunucuYenidenBaslayincaKanalKendiliginden()
     {
-        QTemporaryDir klasor;
-        QVERIFY(klasor.isValid());
-        ServerOptions ayar;
-        ayar.dbPath = (klasor.path() + "/durnak.db").toStdString();
+        ServerOptions ayar = demoSunucusu();
         auto sunucu = std::make_unique<ServerProcess>(ayar);
         const std::uint16_t port = sunucu->port();
 
@@ -181,7 +192,7 @@ private slots:
 
     void kanalKapanincaBildirimGelmez()
     {
-        ServerProcess sunucu;
+        ServerProcess sunucu(demoSunucusu());
         PencereKurulumu kurulum(sunucu.port());
         TForm1& form = *kurulum.form;
         QSignalSpy kayit(form.kanal(), &TKanalYoneticisi::kayitTamam);
@@ -202,7 +213,7 @@ private slots:
     void kanalSunucununKimliginiDogrular()
     {
         using durnak::testing::TestCertificate;
-        ServerProcess sunucu;
+        ServerProcess sunucu(demoSunucusu());
         const auto asil = TestCertificate::selfSigned("durnak-sunucu");
         const auto sahte = TestCertificate::selfSigned("durnak-sunucu");
         const auto kok = TestCertificate::selfSigned("Durnak Kök");

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "app/dagitim.hpp"
 #include "demo_database.hpp"
 #include "testkit/giris.hpp"
 #include "testkit/modal.hpp"
@@ -82,9 +83,10 @@ inline QString imzaAnahtariYap(const QString& klasor)
 
 // Writes a stand-in setup at `betik` that appends the arguments of each start as a line to
 // `kayit`, and publishes it, signed with a key pair made for it, on the server of `db` as the
-// program's setup. The public key the signature checks out against; empty when the script
-// cannot be written.
-inline QString sahteKurulumYayinla(const std::string& db, const QString& betik, const QString& kayit)
+// program's setup of version `surum` (by default the one after this build's). The public key
+// the signature checks out against; empty when the script cannot be written.
+inline QString sahteKurulumYayinla(const std::string& db, const QString& betik, const QString& kayit,
+                                   int surum = durnak::client::dagitim::kProgramVersiyonu + 1)
 {
     {
         QFile f(betik);
@@ -95,7 +97,8 @@ inline QString sahteKurulumYayinla(const std::string& db, const QString& betik, 
     QTemporaryDir anahtarlar;
     const QString acik = imzaAnahtariYap(anahtarlar.path());
     durnak::testing::runAdmin(db, "publish-setup '" + betik.toStdString() + "' --key '" +
-                                      anahtarlar.filePath("kurulum-imza.key").toStdString() + "'");
+                                      anahtarlar.filePath("kurulum-imza.key").toStdString() + "' --version " +
+                                      std::to_string(surum));
     return acik;
 }
 

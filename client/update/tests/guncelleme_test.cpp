@@ -43,10 +43,12 @@ class DosyaIndirTesti : public SunuculuTest {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // Runs the window to its end with `anahtar` and returns the message it showed.
-    QString sonunaKadar(const QString& anahtar, QList<int>& cikislar)
+    // Runs the window to its end with `anahtar` and returns the message it showed;
+    // `surumFarki` raises the version the window takes for its own.
+    QString sonunaKadar(const QString& anahtar, QList<int>& cikislar, int surumFarki = 0)
     {
         Tdosyaindir p(nullptr, 3, kurulumAdresi(), anahtar);
+        p.kendiSurumu += surumFarki;
         p.ProgramiBitir = [&](int kod) { cikislar << kod; };
         GorulenMesaj mesaj;
         tamamla(mesaj);
@@ -124,8 +126,8 @@ private slots:
     void dogrulanamayanKurulumCalismaz_data()
     {
         QTest::addColumn<QString>("durum");
-        for (const char* d : {"bir bayt değişmiş", "yanlış imza", "yarım indirme", "başka boyutta imzalı dosya",
-                              "başka anahtar"})
+        for (const char* d : {"bir bayt değişmiş", "yanlış imza", "yarım indirme", "imzalı bildirimde başka kurulum",
+                              "başka anahtar", "kendi sürümü", "eski sürüm", "başka dosya adı"})
             QTest::newRow(d) << QString::fromUtf8(d);
     }
 
@@ -139,33 +141,45 @@ private slots:
         QVERIFY(!anahtar.isEmpty());
         const QByteArray asil = oku(betik);
         const auto baska = durnak::protocol::makeSigningKeyPair();
+        const int yeniSurum = dagitim::kProgramVersiyonu + 1;  // what sahteKurulumYayinla signed
+        int surumFarki = 0;
+        // Signs a manifest with a key pair of its own, made here, whose public key the window gets.
+        const auto kendiAnahtariylaImzala = [&](const durnak::protocol::SetupManifest& bildirim) {
+            QTemporaryDir anahtarlar;
+            anahtar = imzaAnahtariYap(anahtarlar.path());
+            QFile gizli(anahtarlar.filePath("kurulum-imza.key"));
+            QVERIFY(gizli.open(QIODevice::ReadOnly));
+            const std::string belge =
+                durnak::protocol::signManifest(bildirim, gizli.readAll().trimmed().toStdString());
+            yayimlananiDegistir("DurnakOtoSetup.exe.sig", QByteArray::fromStdString(belge));
+        };
 
         if (durum == "bir bayt değişmiş") {
             QByteArray degismis = asil;
             degismis[degismis.size() - 2] = 'X';
             yayimlananiDegistir("DurnakOtoSetup.exe", degismis);
         } else if (durum == "yanlış imza") {
-            const std::string imza = durnak::protocol::signSetup(asil.toStdString(), baska.secretKeyHex);
+            const std::string imza = durnak::protocol::signManifest(
+                durnak::protocol::manifestOf(asil.toStdString(), yeniSurum, kKurulumDosyasi), baska.secretKeyHex);
             yayimlananiDegistir("DurnakOtoSetup.exe.sig", QByteArray::fromStdString(imza));
         } else if (durum == "yarım indirme") {
             yayimlananiDegistir("DurnakOtoSetup.exe", asil.left(asil.size() / 2));
-        } else if (durum == "başka boyutta imzalı dosya") {
-            // Signed by the dealer's key, but not the setup of this size that was published.
-            const QByteArray uzun = asil + "echo ek\n";
-            QTemporaryDir anahtarlar;
-            const QString acik = imzaAnahtariYap(anahtarlar.path());
-            QFile gizli(anahtarlar.filePath("kurulum-imza.key"));
-            QVERIFY(gizli.open(QIODevice::ReadOnly));
-            const std::string imza = durnak::protocol::signSetup(uzun.toStdString(), gizli.readAll().trimmed().toStdString());
-            yayimlananiDegistir("DurnakOtoSetup.exe", uzun);
-            yayimlananiDegistir("DurnakOtoSetup.exe.sig", QByteArray::fromStdString(imza));
-            anahtar = acik;
+        } else if (durum == "imzalı bildirimde başka kurulum") {
+            // The dealer's manifest names another setup than the one served (a swapped file).
+            kendiAnahtariylaImzala(
+                durnak::protocol::manifestOf((asil + "echo ek\n").toStdString(), yeniSurum, kKurulumDosyasi));
+        } else if (durum == "kendi sürümü") {
+            surumFarki = 1;  // the signed setup is of the version running
+        } else if (durum == "eski sürüm") {
+            surumFarki = 2;  // an older setup, genuinely signed: a rollback
+        } else if (durum == "başka dosya adı") {
+            kendiAnahtariylaImzala(durnak::protocol::manifestOf(asil.toStdString(), yeniSurum, "Baska.exe"));
         } else {
             anahtar = QString::fromStdString(baska.publicKeyHex);
         }
 
         QList<int> cikislar;
-        QCOMPARE(sonunaKadar(anahtar, cikislar), QStringLiteral("Güncelleme dosyası doğrulanamadı."));
+        QCOMPARE(sonunaKadar(anahtar, cikislar, surumFarki), QStringLiteral("Güncelleme dosyası doğrulanamadı."));
         QCOMPARE(cikislar, QList<int>{0});
         QVERIFY(!QFile::exists(Tdosyaindir::HedefDosya()));
         QVERIFY(!QFile::exists(Tdosyaindir::HedefDosya() + ".indiriliyor"));
