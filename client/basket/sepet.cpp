@@ -69,8 +69,9 @@ void uyar(const char* metin)
     MesajGoster(QString::fromUtf8(metin), mtWarning, {mbOK}, mbOK);
 }
 
-// The 52 columns of the basket view, in the designed order.
-grid::GridColumns sepetKolonlari()
+} // namespace
+
+grid::GridColumns SepetKolonlari()
 {
     auto ad = [](const char* alan) { return QStringLiteral("cxGridDBTableView1") + QString::fromLatin1(alan); };
     auto yazi = [&](const char* alan, const QString& baslik, int agirlik, Visibility g = Visibility::Shown) {
@@ -128,6 +129,8 @@ grid::GridColumns sepetKolonlari()
     k.push_back(hic("KALAN", QStringLiteral("Kalan")));
     return k;
 }
+
+namespace {
 
 Visibility gorunurluk(const KolonAyarlari::Ayar& a)
 {
@@ -259,7 +262,7 @@ void TSepet::kontrolleriKur()
 void TSepet::izgarayiKur()
 {
     grid::DurnakGrid* g = f_.cxGrid2;
-    g->setColumns(sepetKolonlari());
+    g->setColumns(SepetKolonlari());
     g->setGridStyle(grid::GridStyle::evenWhite());
     g->setFocusMode(grid::FocusMode::Cell);
     g->setDataRowHeight(60);
