@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
+#include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
@@ -504,6 +505,7 @@ void TSepet::CariBakiyeUyariBak()
 
 void TSepet::Button2Click()
 {
+    DosyaPenceresiHazirla(*f_.SaveDialog1);
     if (f_.SaveDialog1->exec() != QDialog::Accepted) return;
     const QStringList secilen = f_.SaveDialog1->selectedFiles();
     if (secilen.isEmpty()) return;

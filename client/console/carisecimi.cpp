@@ -3,7 +3,6 @@
 #include <exception>
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -20,10 +19,10 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
+#include "app/belgeac.hpp"
 #include "app/simgeler.hpp"
 #include "app/anapencere.hpp"
 #include "app/istasyon.hpp"
@@ -82,7 +81,7 @@ grid::GridColumns cariKolonlari()
     return kolonlar;
 }
 
-void varsayilanBelgeAc(const QString& yol) { QDesktopServices::openUrl(QUrl::fromLocalFile(yol)); }
+void varsayilanBelgeAc(const QString& yol) { BelgeyiAc(yol); }
 
 } // namespace
 
