@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "durnak/data/numberformat.hpp"
+#include "durnak/protocol/turkish_order.hpp"
 
 namespace durnak::grid {
 
@@ -237,6 +238,16 @@ void GridModel::applySort()
         return;
     const bool numeric = isNumeric(sortColumn_);
     const QLocale locale = source_.locale();
+    // Texts in the Turkish alphabet (Çelik before Demir), whatever the workstation's locale;
+    // each row's key made once.
+    const auto type = ds->fieldDef(src).type;
+    const bool text = type == protocol::FieldType::String || type == protocol::FieldType::WideString;
+    std::vector<std::string> keys;
+    if (text) {
+        keys.resize(static_cast<std::size_t>(ds->RecordCount()));
+        for (std::int32_t r : rowMap_)
+            keys[static_cast<std::size_t>(r)] = protocol::turkishSortKey(ds->displayText(r, src, locale).toStdString());
+    }
     auto less = [&](std::int32_t a, std::int32_t b) {
         const QVariant va = ds->value(a, src), vb = ds->value(b, src);
         if (va.isNull() != vb.isNull())
@@ -245,6 +256,8 @@ void GridModel::applySort()
             return false;
         if (numeric)
             return va.toDouble() < vb.toDouble();
+        if (text)
+            return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
         const auto order = QVariant::compare(va, vb);
         if (va.typeId() != QMetaType::QString && order != QPartialOrdering::Unordered)
             return order == QPartialOrdering::Less;
