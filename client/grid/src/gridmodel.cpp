@@ -190,6 +190,16 @@ bool GridModel::isNumeric(int column) const
     return src >= 0 && numericType(source_.dataSet()->fieldDef(src).type);
 }
 
+bool GridModel::keepsWhole(int column) const
+{
+    if (column < 0 || column >= columnCount()) return false;
+    if (this->column(column).whole || isNumeric(column)) return true;
+    const int src = sourceColumn(column);
+    if (src < 0) return false;
+    const auto type = source_.dataSet()->fieldDef(src).type;
+    return type == protocol::FieldType::Date || type == protocol::FieldType::DateTime || type == protocol::FieldType::Time;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Filters
 

@@ -167,13 +167,13 @@ private slots:
         grid.KolonGenislikleri();
 
         // Visible: SEC 1, VERILISTARIHI 1, STOKADI 3, MIKTAR 1, NETTUTAR 1, DURUM 1 -> sum 8.
-        // Numbers keep their text's width when their share is smaller (narrow grids); the
-        // other columns share what is left by weight.
+        // Numbers and dates keep their text's width when their share is smaller (narrow
+        // grids); the other columns share what is left by weight.
         std::vector<int> weights, least;
         for (int column : grid.visibleColumns()) {
             weights.push_back(grid.gridModel()->column(column).weight);
             int widest = 0;
-            if (grid.gridModel()->isNumeric(column) && grid.gridModel()->column(column).kind == CellKind::Text)
+            if (grid.gridModel()->keepsWhole(column) && grid.gridModel()->column(column).kind == CellKind::Text)
                 for (int r = 0; r < grid.gridModel()->rowCount(); ++r)
                     widest = std::max(widest, grid.fontMetrics().horizontalAdvance(grid.gridModel()->displayText(r, column)) + 10);
             least.push_back(widest);
