@@ -4,6 +4,7 @@
 
 #include "domain_fixture.hpp"
 #include "durnak/protocol/oledate.hpp"
+#include "durnak/protocol/turkish_order.hpp"
 
 namespace durnak::testing {
 namespace {
@@ -37,6 +38,15 @@ TEST_F(ConsoleTest, CustomersAndCountersFollowTheSessionsReach)
 {
     auto all = table("CariAra", {session(1), Value("")});
     EXPECT_EQ(static_cast<long long>(all.rowCount()), q("SELECT COUNT(*) FROM customers"));
+    // Names in the Turkish alphabet (the demo has Çelik, Öztürk, Şahin, Ilgaz), not by bytes.
+    const auto name = col(all, "CARIADI");
+    int turkish = 0;
+    for (std::size_t r = 1; r < all.rowCount(); ++r) {
+        EXPECT_FALSE(protocol::turkishLess(all.textAt(r, name), all.textAt(r - 1, name)))
+            << all.textAt(r - 1, name) << " before " << all.textAt(r, name);
+        turkish += static_cast<unsigned char>(all.textAt(r, name)[0]) >= 0x80 ? 1 : 0;
+    }
+    EXPECT_GT(turkish, 0);
     auto found = table("CariAra", {session(1), Value("yıldız oto")});
     ASSERT_GE(found.rowCount(), 1u);
     bool demo = false;

@@ -141,6 +141,31 @@ TEST(Pdf, MoneyIsWrittenTheTurkishWay)
     EXPECT_EQ(pdf::formatDate("2026-03-07 14:00:00"), "07.03.2026");
 }
 
+// Whatever the number of rows, the total shares its page with at least two rows of its table
+// (one row when the table has only one): somewhere past forty rows the total alone fell over.
+TEST(Pdf, TotalsKeepAtLeastTwoRowsOfTheirTable)
+{
+    for (int n = 1; n <= 90; ++n) {
+        pdf::PdfWriter doc("Deneme");
+        doc.heading("Cari Özeti");
+        doc.fields({{"Toplam Borç", "1,00 TL"}, {"Toplam Alacak", "2,00 TL"}});
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 1; i <= n; ++i) rows.push_back({"Satır", std::to_string(i), pdf::formatMoney(i * 10.5)});
+        doc.table({{"Ad", pdf::Cell::Text}, {"No", pdf::Cell::Code}, {"Tutar", pdf::Cell::Number}}, rows,
+                  {"Toplam", "", "9,99"});
+        const auto pages = pdfWords(doc.finish());
+        int rowsWithTotal = -1;
+        for (const auto& page : pages) {
+            const bool total = std::any_of(page.words.begin(), page.words.end(),
+                                           [](const Word& w) { return w.text == "9,99"; });
+            if (!total) continue;
+            rowsWithTotal = static_cast<int>(std::count_if(page.words.begin(), page.words.end(),
+                                                           [](const Word& w) { return w.text == "Satır"; }));
+        }
+        EXPECT_GE(rowsWithTotal, std::min(n, 2)) << n << " rows, " << pages.size() << " pages";
+    }
+}
+
 TEST(Pdf, LongTablesBreakAcrossPagesWithTheirHeader)
 {
     pdf::PdfWriter doc("Deneme");

@@ -1,6 +1,7 @@
 #pragma once
 
 class QCoreApplication;
+class QFileDialog;
 class QTranslator;
 
 namespace durnak::client {
@@ -11,5 +12,9 @@ namespace durnak::client {
 // translations are not installed (the Debian package qt6-translations-l10n), the texts
 // then stay English.
 QTranslator* QtCevirileriniYukle(QCoreApplication& uygulama);
+
+// Every file dialog of the program, just before it is first shown: Qt's own (translated
+// whole), opening in the user's documents folder.
+void DosyaPenceresiHazirla(QFileDialog& pencere);
 
 } // namespace durnak::client

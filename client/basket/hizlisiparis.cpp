@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
+#include "app/ceviriler.hpp"
 #include "app/anapencere.hpp"
 #include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
@@ -64,7 +65,7 @@ std::vector<Column> satirKolonlari()
     auto tam = [](const char* ad) { return Column{ad, FieldType::Int32}; };
     return {tam("SATIRNO"), yazi("KOD", 200),      tam("MIKTAR"),   yazi("SONUC", 40),   yazi("ACIKLAMA", 200),
             tam("DURUM"),   tam("STOK_STOKNO"),    yazi("FINISHKOD", 40), yazi("ADI", 100), yazi("MARKA", 50),
-            sayi("NETFIYAT"), sayi("KDVDAHIL"), sayi("TUTAR")};
+            sayi("NETFIYAT"), sayi("KDVDAHIL"), sayi("TUTAR"), tam("MUADILVAR")};
 }
 
 // The candidates of one line, to pick from.
@@ -120,8 +121,8 @@ private:
 
 grid::GridColumns HizliSiparisKolonlari()
 {
-    GridColumn durum = grid::kindColumn(QStringLiteral("cxGridHizliDURUM"), QStringLiteral("Durum"),
-                                        QStringLiteral("DURUM"), 1, CellKind::Durum);
+    GridColumn durum = MuadilIsaretli(grid::kindColumn(QStringLiteral("cxGridHizliDURUM"), QStringLiteral("Durum"),
+                                                       QStringLiteral("DURUM"), 1, CellKind::Durum));
     durum.alignment = Qt::AlignCenter;
     return {
         metin("cxGridHizliSATIRNO", "Satır", "SATIRNO", 1),
@@ -241,6 +242,7 @@ void Thizlisiparis::dosyaSec()
     QFileDialog secici(this, QString::fromUtf8("Liste Aç"), QString(),
                        QString::fromUtf8("Excel veya CSV (*.xlsx *.csv *.txt)"));
     secici.setFileMode(QFileDialog::ExistingFile);
+    DosyaPenceresiHazirla(secici);
     if (secici.exec() != QDialog::Accepted || secici.selectedFiles().isEmpty()) return;
     DosyaAc(secici.selectedFiles().front());
 }
@@ -277,6 +279,8 @@ bool Thizlisiparis::SatirlariEsle(std::vector<HizliSatir> girdiler)
         s.aciklama = s.girdi.hata;
     }
     satirlar_ = std::move(satirlar);
+    // The basket as it stands, to say which lines go into a line it already has.
+    if (!f_.sepet.Active()) sepet_.SepetAl();
     tabloyuKur();
     return true;
 }
@@ -337,6 +341,7 @@ int Thizlisiparis::SepeteEkle()
         return -1;
     }
     anahtar_.clear();
+    const auto notlar = bulunanNotlari();
     int eklenen = 0;
     const auto sonuc = static_cast<std::size_t>(cevap.columnIndex("SONUC"));
     const auto aciklama = static_cast<std::size_t>(cevap.columnIndex("ACIKLAMA"));
@@ -344,7 +349,9 @@ int Thizlisiparis::SepeteEkle()
         Satir& s = satirlar_[gidenler[r]];
         const bool eklendi = cevap.intAt(r, sonuc) == 1;
         s.sonuc = eklendi ? HizliSonuc::Eklendi : HizliSonuc::Eklenmedi;
-        s.aciklama = eklendi ? QString() : QString::fromStdString(std::string(cevap.textAt(r, aciklama)));
+        s.aciklama = !eklendi                      ? QString::fromStdString(std::string(cevap.textAt(r, aciklama)))
+                     : notlar[gidenler[r]].birlesir ? QString::fromUtf8(kSepettekiSatiraEklendi)
+                                                    : QString();
         eklenen += eklendi ? 1 : 0;
     }
     tabloyuKur();
@@ -353,8 +360,45 @@ int Thizlisiparis::SepeteEkle()
     return eklenen;
 }
 
+std::vector<Thizlisiparis::BulunanNotu> Thizlisiparis::bulunanNotlari() const
+{
+    std::map<int, double> sepette;
+    const int stokSutunu = f_.sepet.FieldIndex(QStringLiteral("STOKNO"));
+    const int miktarSutunu = f_.sepet.FieldIndex(QStringLiteral("MIKTAR"));
+    if (stokSutunu >= 0 && miktarSutunu >= 0)
+        for (int r = 0; r < f_.sepet.RecordCount(); ++r)
+            sepette[f_.sepet.value(r, stokSutunu).toInt()] += f_.sepet.value(r, miktarSutunu).toDouble();
+    const int durum = adaylar_.columnIndex("DURUM");
+    const int muadil = adaylar_.columnIndex("MUADILVAR");
+
+    std::vector<BulunanNotu> notlar(satirlar_.size());
+    for (std::size_t i = 0; i < satirlar_.size(); ++i) {
+        const Satir& s = satirlar_[i];
+        if (s.secilen < 0 || (s.sonuc != HizliSonuc::Bulundu && s.sonuc != HizliSonuc::MiktarHatali)) continue;
+        const auto a = s.adaylar[static_cast<std::size_t>(s.secilen)];
+        QStringList not_;
+        if (durum >= 0 && adaylar_.intAt(a, static_cast<std::size_t>(durum)) == 0)
+            not_ << (muadil >= 0 && adaylar_.intAt(a, static_cast<std::size_t>(muadil)) == 1
+                         ? QString::fromUtf8(kYokMuadiliVar)
+                         : grid::durumAciklama(0));
+        const int stokno = satirStokno(s);
+        if (s.sonuc == HizliSonuc::Bulundu) {
+            // A line in the basket, or an earlier line of this list with the same item.
+            const auto var = sepette.find(stokno);
+            if (var != sepette.end()) {
+                not_ << QString::fromUtf8(kSepettekiSatiraEklenir).arg(data::DisplayLocale().toString(var->second));
+                notlar[i].birlesir = true;
+            }
+            sepette[stokno] += s.girdi.miktar;
+        }
+        notlar[i].metin = not_.join(QStringLiteral("; "));
+    }
+    return notlar;
+}
+
 void Thizlisiparis::tabloyuKur()
 {
+    const auto notlar = bulunanNotlari();
     protocol::Table tablo(satirKolonlari());
     const int stokNo = adaylar_.columnIndex("STOK_STOKNO");
     std::map<HizliSonuc, int> sayilar;
@@ -366,7 +410,9 @@ void Thizlisiparis::tabloyuKur()
         tablo.setText(r, 1, s.girdi.kod.toStdString());
         if (s.girdi.hata.isEmpty()) tablo.setInt(r, 2, s.girdi.miktar);
         tablo.setText(r, 3, HizliSonucYazisi(s.sonuc).toStdString());
-        tablo.setText(r, 4, s.aciklama.toStdString());
+        QStringList not_{s.aciklama, notlar[i].metin};
+        not_.removeAll(QString());
+        tablo.setText(r, 4, not_.join(QStringLiteral("; ")).toStdString());
         if (s.secilen < 0 || stokNo < 0) continue;
         const auto a = s.adaylar[static_cast<std::size_t>(s.secilen)];
         auto deger = [&](const char* alan) { return adaylar_.cell(a, static_cast<std::size_t>(adaylar_.columnIndex(alan))); };
@@ -380,6 +426,7 @@ void Thizlisiparis::tabloyuKur()
         // The line as the basket will total it: the rounded VAT-inclusive unit price times the quantity.
         const double kdvDahil = adaylar_.realAt(a, static_cast<std::size_t>(adaylar_.columnIndex("KDVDAHIL")));
         if (s.girdi.hata.isEmpty()) tablo.setReal(r, 12, data::IkiHaneYuvarla(kdvDahil * s.girdi.miktar));
+        if (adaylar_.columnIndex("MUADILVAR") >= 0) tablo.setCell(r, 13, deger("MUADILVAR"));
     }
     cxGridHizli->detach();
     hizlisatirlar.SetData(std::move(tablo));

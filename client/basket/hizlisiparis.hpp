@@ -33,6 +33,11 @@ inline const char* const kHizliSiparis = "Hızlı Sipariş";
 inline const char* const kHizliSiparisKisayol = "Ctrl+H";
 inline const char* const kEklenecekSatirYok = "Sepete eklenecek satır yok.";
 inline const char* const kSatirlarEklendi = "%1 satır sepete eklendi.";
+// Notes of a found line: the item is out of stock (with an equivalent on the shelf), or it
+// goes into the basket line the item already has.
+inline const char* const kYokMuadiliVar = "Yok – muadili var";
+inline const char* const kSepettekiSatiraEklenir = "Sepetteki satırına eklenir (sepette %1)";
+inline const char* const kSepettekiSatiraEklendi = "Sepetteki satırına eklendi";
 inline const char* const kTopluEklemeKesildi =
     "Sunucudan cevap alınamadı. Tekrar \"Sepete Ekle\" deyin: aynı satırlar iki kez eklenmez.";
 
@@ -84,6 +89,13 @@ private:
     void secimAc();
     void dosyaSec();
     int satirStokno(const Satir& s) const;
+    // What the user reads of a found line before adding it: its state, and whether it goes
+    // into a line the basket already has (or an earlier line of the list with the item).
+    struct BulunanNotu {
+        QString metin;
+        bool birlesir = false;
+    };
+    std::vector<BulunanNotu> bulunanNotlari() const;
 
     TSepet& sepet_;
     TForm1& f_;

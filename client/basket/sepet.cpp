@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
+#include "app/ceviriler.hpp"
 #include "app/gorunum.hpp"
 #include "app/sekmeler.hpp"
 #include "app/anapencere.hpp"
@@ -69,8 +70,9 @@ void uyar(const char* metin)
     MesajGoster(QString::fromUtf8(metin), mtWarning, {mbOK}, mbOK);
 }
 
-// The 52 columns of the basket view, in the designed order.
-grid::GridColumns sepetKolonlari()
+} // namespace
+
+grid::GridColumns SepetKolonlari()
 {
     auto ad = [](const char* alan) { return QStringLiteral("cxGridDBTableView1") + QString::fromLatin1(alan); };
     auto yazi = [&](const char* alan, const QString& baslik, int agirlik, Visibility g = Visibility::Shown) {
@@ -128,6 +130,8 @@ grid::GridColumns sepetKolonlari()
     k.push_back(hic("KALAN", QStringLiteral("Kalan")));
     return k;
 }
+
+namespace {
 
 Visibility gorunurluk(const KolonAyarlari::Ayar& a)
 {
@@ -259,7 +263,7 @@ void TSepet::kontrolleriKur()
 void TSepet::izgarayiKur()
 {
     grid::DurnakGrid* g = f_.cxGrid2;
-    g->setColumns(sepetKolonlari());
+    g->setColumns(SepetKolonlari());
     g->setGridStyle(grid::GridStyle::evenWhite());
     g->setFocusMode(grid::FocusMode::Cell);
     g->setDataRowHeight(60);
@@ -501,6 +505,7 @@ void TSepet::CariBakiyeUyariBak()
 
 void TSepet::Button2Click()
 {
+    DosyaPenceresiHazirla(*f_.SaveDialog1);
     if (f_.SaveDialog1->exec() != QDialog::Accepted) return;
     const QStringList secilen = f_.SaveDialog1->selectedFiles();
     if (secilen.isEmpty()) return;

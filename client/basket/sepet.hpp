@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "basket/sepethesap.hpp"
+#include "durnak/grid/columns.hpp"
 
 class QComboBox;
 class QDialog;
@@ -35,6 +36,9 @@ namespace durnak::client {
 
 class TForm1;
 class TRadioGroup;
+
+// The 52 columns of the basket view, in the designed order.
+grid::GridColumns SepetKolonlari();
 
 inline const char* const kGonderilecekParcaYok = "Gönderilecek Parça Yok ";
 inline const char* const kTeslimSeciniz = "Lütfen Teslim Durumu Seçiniz !";

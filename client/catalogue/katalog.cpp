@@ -23,6 +23,7 @@
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/data/numberformat.hpp"
 #include "durnak/grid/durnakgrid.hpp"
+#include "durnak/protocol/pricing.hpp"
 #include "durnak/grid/style.hpp"
 #include "durnak/protocol/catalogue.hpp"
 #include "durnak/protocol/error.hpp"
@@ -328,6 +329,26 @@ void ListeFiyatinaKdvEkle(protocol::Table& tablo)
     }
 }
 
+protocol::Table KampanyaFiyatinaKdvEkle(const protocol::Table& tablo)
+{
+    const int fiyat = tablo.columnIndex("FIYAT");
+    const int kdv = tablo.columnIndex("KDV");
+    if (fiyat < 0 || kdv < 0 || tablo.columnIndex(kKampanyaKdvli) >= 0) return tablo;
+    std::vector<protocol::Column> kolonlar = tablo.columns();
+    kolonlar.push_back(protocol::Column{kKampanyaKdvli, protocol::FieldType::Float64});
+    protocol::Table sonuc(std::move(kolonlar));
+    sonuc.reserve(tablo.rowCount());
+    const auto f = static_cast<std::size_t>(fiyat);
+    const auto k = static_cast<std::size_t>(kdv);
+    const std::size_t yeni = tablo.columnCount();
+    for (std::size_t r = 0; r < tablo.rowCount(); ++r) {
+        const std::size_t s = sonuc.appendRow();
+        for (std::size_t c = 0; c < yeni; ++c) sonuc.setCell(s, c, tablo.cell(r, c));
+        if (!tablo.isNull(r, f)) sonuc.setReal(s, yeni, protocol::grossUnitPrice(tablo.realAt(r, f), tablo.realAt(r, k)));
+    }
+    return sonuc;
+}
+
 bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, const QString& kod,
                    TClientDataSet& stok, const std::function<void(int, int)>& sayiBildir, QString* sunucuHatasi,
                    const StokAramaCagrisi& cagri)
@@ -363,7 +384,9 @@ bool KampanyalilarAl(const TBaglanti& bagc, int carino, int satici, TClientDataS
                      const std::function<void(int)>& sayiBildir)
 {
     return listeAl(bagc, kampstok, sayiBildir,
-                   [carino, satici](TServerMethods1Client& p) { return p.KampanyaliVer2(carino, satici); });
+                   [carino, satici](TServerMethods1Client& p) {
+                       return KampanyaFiyatinaKdvEkle(p.KampanyaliVer2(carino, satici));
+                   });
 }
 
 void syenilerShow(TForm1& form)
@@ -619,7 +642,8 @@ GridColumns KampanyaliKolonlari()
         metin("cxGridDBColumn42", "Marka", "MARKA", 2, E),
         metin("cxGridDBColumn43", "Model", "MODEL", 2, E),
         metin("cxGridDBTableViewkampanyaliESKIFIYAT", "Liste Fiyatı", "ESKIFIYAT", 2, E),
-        metin("cxGridDBColumn51", "Kampanyalı Fiyatı", "FIYAT", 2, E),
+        // Shown with VAT like the list price beside it; FIYAT stays the price the basket takes.
+        metin("cxGridDBColumn51", "Kampanyalı Fiyatı", kKampanyaKdvli, 2, E),
         tur("cxGridDBColumn52", "Yeni", "Y", 1, CellKind::Flag, FlagZero::Hayir),
         tur("cxGridDBColumn53", "Kampanyalı", "K", 1, CellKind::Flag, FlagZero::Plain),
         ortali("cxGridDBTableViewkampanyaliINDIRIMYAZI", "İndirim Oran", "INDIRIMYAZI", 2),

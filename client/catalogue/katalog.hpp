@@ -72,6 +72,11 @@ bool StokListesiAl(const TBaglanti& bagc, const protocol::TSonucBilgisi& bilgi, 
 
 // The stock list's list price with VAT, as every stock list shows LISTEFIYAT1.
 void ListeFiyatinaKdvEkle(protocol::Table& tablo);
+// The campaign list with its campaign price FIYAT also with VAT, in a column of its own, so
+// that it reads against the list price ESKIFIYAT, which comes with VAT. FIYAT itself stays
+// the price without VAT that the basket takes; the VAT is added by the money rule.
+inline constexpr const char* kKampanyaKdvli = "KAMPFIYATKDVLI";
+protocol::Table KampanyaFiyatinaKdvEkle(const protocol::Table& tablo);
 
 // The loaders of the two lists (background); true on failure, the dataset unchanged then.
 bool YenilerAl(const TBaglanti& bagc, int carino, data::TClientDataSet& yeniler,

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -20,11 +19,11 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "durnak/data/lettercase.hpp"
 #include "app/arkaplan.hpp"
+#include "app/belgeac.hpp"
 #include "app/simgeler.hpp"
 #include "app/anapencere.hpp"
 #include "app/istasyon.hpp"
@@ -83,7 +82,7 @@ grid::GridColumns cariKolonlari()
     return kolonlar;
 }
 
-void varsayilanBelgeAc(const QString& yol) { QDesktopServices::openUrl(QUrl::fromLocalFile(yol)); }
+void varsayilanBelgeAc(const QString& yol) { BelgeyiAc(yol); }
 
 } // namespace
 

@@ -28,7 +28,9 @@ void paraBicimi(data::TClientDataSet& tablo)
         if (tablo.fieldDef(i).type == protocol::FieldType::Float64) tablo.SetDisplayFormat(i, data::kParaFormati);
 }
 
-GridColumns faturaKolonlari()
+} // namespace
+
+GridColumns FaturaKolonlari()
 {
     const Visibility gor = Visibility::Shown, sun = Visibility::Offered, asla = Visibility::Never;
     struct K {
@@ -109,6 +111,8 @@ GridColumns faturaKolonlari()
     return c;
 }
 
+namespace {
+
 // The collection's columns are its own Turkish field names.
 GridColumns tahsilatKolonlari(const data::TClientDataSet& tablo)
 {
@@ -155,7 +159,7 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget* parent) : QDialog(parent)
 
     cxGrid2 = new grid::DurnakGrid(this);
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setColumns(faturaKolonlari());
+    cxGrid2->setColumns(FaturaKolonlari());
     cxGrid2->setFooterSummaries(
         {{QStringLiteral("OEMNO"), SummaryKind::Count, {}}, {QStringLiteral("STOKHAR_MIKTAR"), SummaryKind::Sum, {}}});
     cxGrid2->setDataSet(&fatura);

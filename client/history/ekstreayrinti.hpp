@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "durnak/data/clientdataset.hpp"
+#include "durnak/grid/columns.hpp"
 #include "history/kutular.hpp"
 
 class QLabel;
@@ -18,6 +19,9 @@ class DurnakGrid;
 namespace durnak::client {
 
 class TBaglanti;
+
+// The invoice lines' columns.
+grid::GridColumns FaturaKolonlari();
 
 class Tayrinti_fatura : public QDialog {
     Q_OBJECT

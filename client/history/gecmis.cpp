@@ -32,7 +32,9 @@ namespace {
 const QString kOncekilerYuklemesi = QStringLiteral("oncekiler");
 const QString kEkstreYuklemesi = QStringLiteral("ekstre");
 
-GridColumns oncekiKolonlari()
+} // namespace
+
+GridColumns OncekiKolonlari()
 {
     const Visibility gor = Visibility::Shown, sun = Visibility::Offered, asla = Visibility::Never;
     auto k = [](const char* alan, const QString& baslik, Visibility v, bool cokSatir = false) {
@@ -59,14 +61,13 @@ GridColumns oncekiKolonlari()
             k("ALANNOTU", QStringLiteral("Alanın Notu"), gor, true)};
 }
 
-GridColumns ekstreKolonlari()
+GridColumns EkstreKolonlari()
 {
     const Visibility gor = Visibility::Shown, asla = Visibility::Never;
     auto k = [](const char* alan, const QString& baslik, Visibility v, Qt::Alignment hiza) {
         const QString a = QString::fromLatin1(alan);
         GridColumn c = grid::textColumn(a, baslik, a, 1, v);
         c.alignment = hiza | Qt::AlignVCenter;
-        c.whole = a == QLatin1String("EVRAK");
         return c;
     };
     const Qt::Alignment sol = Qt::AlignLeft, sag = Qt::AlignRight, orta = Qt::AlignHCenter;
@@ -77,6 +78,8 @@ GridColumns ekstreKolonlari()
             k("D", {}, gor, orta),                          k("IDNO", {}, asla, sol),
             k("ACIKLAMA", QStringLiteral("Açıklama"), gor, sol)};
 }
+
+namespace {
 
 // `siralanir`: the user may sort by a column; the statement keeps the server's order, its
 // running balance reads top down.
@@ -116,7 +119,7 @@ private:
 void GecmisBagla(TForm1& form)
 {
     // Previous orders.
-    form.cxGrid3->setColumns(oncekiKolonlari());
+    form.cxGrid3->setColumns(OncekiKolonlari());
     sekmeIzgarasi(form.cxGrid3, true);
     form.cxGrid3->setDataSet(&form.ONCEKILER);
     QObject::connect(form.cxGrid3, &QAbstractItemView::doubleClicked, &form,
@@ -137,7 +140,7 @@ void GecmisBagla(TForm1& form)
                      [&form] { gecmis::Guvenli([&form] { gecmis::SipariBakiyeleriniz1Click(form); }); });
 
     // Statement.
-    form.cxGrid5->setColumns(ekstreKolonlari());
+    form.cxGrid5->setColumns(EkstreKolonlari());
     sekmeIzgarasi(form.cxGrid5, false);
     form.cxGrid5->setFooterSummaries(
         {{QStringLiteral("BORC"), SummaryKind::Sum, {}}, {QStringLiteral("ALACAK"), SummaryKind::Sum, {}}});

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "durnak/grid/columns.hpp"
+
 class QWidget;
 
 namespace durnak::protocol {
@@ -16,6 +18,10 @@ namespace durnak::client {
 
 class TBaglanti;
 class TForm1;
+
+// The previous orders' and the statement's columns.
+grid::GridColumns OncekiKolonlari();
+grid::GridColumns EkstreKolonlari();
 
 // Columns of the two tab grids, the show/hide handlers of the three tabs, the popup
 // entries and the double-clicks.

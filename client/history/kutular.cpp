@@ -1,6 +1,5 @@
 #include "history/kutular.hpp"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -10,10 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/arkaplan.hpp"
+#include "app/belgeac.hpp"
+#include "app/ceviriler.hpp"
 #include "durnak/data/datasethelpers.hpp"
 #include "durnak/grid/durnakgrid.hpp"
 #include "durnak/grid/excel.hpp"
@@ -314,6 +314,7 @@ void ExcelKaydetSor(QWidget* sahip, const grid::DurnakGrid& izgara)
         SaveDialog1.setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog1.setNameFilter(QStringLiteral("Excel (*.xls*)"));
         SaveDialog1.setDefaultSuffix(QStringLiteral("xlsx"));
+        DosyaPenceresiHazirla(SaveDialog1);
         if (SaveDialog1.exec() == QDialog::Accepted && !SaveDialog1.selectedFiles().isEmpty())
             yol = SaveDialog1.selectedFiles().constFirst();
     }
@@ -336,7 +337,7 @@ void DosyaAc(const QString& yol)
         dosyaAcici()(yol);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(yol));
+    BelgeyiAc(yol);
 }
 
 bool Guvenli(const std::function<void()>& islem)

@@ -12,6 +12,7 @@
 #include "domain/order_status.hpp"
 #include "domain/search_text.hpp"
 #include "durnak/protocol/marshal.hpp"
+#include "durnak/protocol/turkish_order.hpp"
 #include "methods/domain_support.hpp"
 #include "methods/methods.hpp"
 #include "pdf/documents.hpp"
@@ -99,7 +100,8 @@ protocol::Table customerTable(soci::session& sql, const CustomerReach& scope, co
         for (std::size_t i = 18; i <= 26; ++i) w.text(text(r, i));
         for (std::size_t i = 27; i <= 31; ++i) w.integer(integer(r, i));
     }
-    return t;
+    // Names in the Turkish alphabet, whatever the database's collation.
+    return protocol::sortedByName(t, "CARIADI");
 }
 
 protocol::TTusSonuclari counters(soci::session& sql, const CustomerReach& scope)

@@ -1,5 +1,6 @@
 #include "pdf/documents.hpp"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 
 #include "domain/dates.hpp"
 #include "domain/order_status.hpp"
+#include "durnak/protocol/turkish_order.hpp"
 #include "pdf/pdf_writer.hpp"
 #include "store/rows.hpp"
 #include "store/statement_cache.hpp"
@@ -158,6 +160,9 @@ std::string receivableTerms(soci::session& sql, const ReportRequest& request)
         }
         table.push_back(std::move(line));
     }
+    // Names in the Turkish alphabet, whatever the database's collation.
+    std::stable_sort(table.begin(), table.end(),
+                     [](const auto& a, const auto& b) { return protocol::turkishLess(a[1], b[1]); });
     PdfWriter doc("Cari Toplu Alacak Vadeleri");
     doc.heading("Cari Toplu Alacak Vadeleri");
     doc.paragraph("Tarih: " + formatDate(day) + "  ·  " + reachText(sql, request.reach));

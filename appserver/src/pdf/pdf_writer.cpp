@@ -247,10 +247,10 @@ struct PdfWriter::State {
         }
         const double size = fit->size;
         const std::vector<double>& widths = fit->widths;
-        // One row of cells; returns false (drawing nothing) when it does not fit on the page.
-        auto drawRow = [&](const std::vector<std::string>& cells, bool bold, bool shade, bool force, bool captions) {
+        // The laid-out cells of one row and the row's height.
+        auto layRow = [&](const std::vector<std::string>& cells, bool bold, bool captions, double& h) {
             std::vector<PangoLayout*> layouts;
-            double h = 0;
+            h = 0;
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const bool right = columns[i].kind == Cell::Number;
                 const bool wraps = captions || columns[i].kind == Cell::Text;
@@ -260,6 +260,17 @@ struct PdfWriter::State {
                 layouts.push_back(l);
             }
             h += 2 * kCellPad;
+            return layouts;
+        };
+        auto rowHeight = [&](const std::vector<std::string>& cells, bool bold) {
+            double h = 0;
+            for (auto* l : layRow(cells, bold, false, h)) g_object_unref(l);
+            return h;
+        };
+        // One row of cells; returns false (drawing nothing) when it does not fit on the page.
+        auto drawRow = [&](const std::vector<std::string>& cells, bool bold, bool shade, bool force, bool captions) {
+            double h = 0;
+            std::vector<PangoLayout*> layouts = layRow(cells, bold, captions, h);
             const bool fits = force || s.fits(h);
             if (fits) {
                 double total = 0;
@@ -297,12 +308,25 @@ struct PdfWriter::State {
         };
 
         header();
-        for (const auto& row : rows) {
-            if (!drawRow(row, false, false, false, false)) {
+        // A total never stands alone on a page: the last rows go over with it when they and
+        // the total do not fit where they are.
+        constexpr double kTotalsRule = 2;
+        const std::size_t keptWithTotals = totals.empty() ? 0 : std::min<std::size_t>(2, rows.size());
+        std::size_t rowsOnPage = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            bool breakHere = false;
+            if (keptWithTotals > 0 && r == rows.size() - keptWithTotals && rowsOnPage > 0) {
+                double rest = kTotalsRule + rowHeight(totals, true);
+                for (std::size_t k = r; k < rows.size(); ++k) rest += rowHeight(rows[k], false);
+                breakHere = !s.fits(rest);
+            }
+            if (breakHere || !drawRow(rows[r], false, false, false, false)) {
                 s.newPage();
                 header();
-                drawRow(row, false, false, true, false);
+                drawRow(rows[r], false, false, true, false);
+                rowsOnPage = 0;
             }
+            ++rowsOnPage;
         }
         if (!totals.empty()) {
             if (!s.fits(20)) {
@@ -315,7 +339,7 @@ struct PdfWriter::State {
             cairo_move_to(s.cr, kMargin, s.y + 1);
             cairo_line_to(s.cr, kMargin + total, s.y + 1);
             cairo_stroke(s.cr);
-            s.y += 2;
+            s.y += kTotalsRule;
             drawRow(totals, true, false, true, false);
         }
         s.y += 8;

@@ -3,6 +3,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
 #include <QHostAddress>
 #include <QLabel>
 #include <QAbstractButton>
@@ -18,6 +20,7 @@
 #include <atomic>
 
 #include "app/arkaplan.hpp"
+#include "app/belgeac.hpp"
 #include "app/ceviriler.hpp"
 #include "app/istasyon.hpp"
 #include "app/mesajlar.hpp"
@@ -167,6 +170,81 @@ private slots:
         MesajYaziBoyutuAyarla(eskiBoyut);
         QVERIFY(boyutlar.size() >= 2);
         for (int boyut : boyutlar) QCOMPARE(boyut, 15);
+    }
+
+    // A saved document with no viewer for it: the user hears where it was saved and may open
+    // its folder; with a viewer, nothing is asked.
+    void belgeAcilamazsaYeriSoylenir_data()
+    {
+        QTest::addColumn<bool>("goruntuleyiciVar");
+        QTest::addColumn<QString>("cevap");
+        QTest::addColumn<QStringList>("acilanlar");
+        const QString belge = QStringLiteral("/tmp/belgeler/rapor1001.pdf");
+        const QString klasor = QStringLiteral("/tmp/belgeler");
+        QTest::newRow("görüntüleyici açar") << true << QString() << QStringList{belge};
+        QTest::newRow("yok, klasör açılır") << false << QStringLiteral("Evet") << QStringList{belge, klasor};
+        QTest::newRow("yok, klasör istenmez") << false << QStringLiteral("Hayır") << QStringList{belge};
+    }
+    void belgeAcilamazsaYeriSoylenir()
+    {
+        QFETCH(bool, goruntuleyiciVar);
+        QFETCH(QString, cevap);
+        QFETCH(QStringList, acilanlar);
+        QStringList acilan;
+        const MasaustuAcici acici = [&](const QUrl& adres) {
+            acilan << adres.toLocalFile();
+            return goruntuleyiciVar;
+        };
+        durnak::testler::ModalSurucu s;
+        if (!cevap.isEmpty()) s.mesaj(cevap);
+        BelgeyiAc(QStringLiteral("/tmp/belgeler/rapor1001.pdf"), acici);
+        QVERIFY(s.bitti());
+        QCOMPARE(acilan, acilanlar);
+        if (goruntuleyiciVar) {
+            QCOMPARE(s.mesajlar, QStringList{});
+        } else {
+            QCOMPARE(s.mesajlar.size(), 1);
+            QVERIFY2(s.mesajlar.front().startsWith(QString::fromUtf8("Belge kaydedildi: /tmp/belgeler/rapor1001.pdf")),
+                     qPrintable(s.mesajlar.front()));
+        }
+    }
+
+    // The file dialog in Turkish down to its list: the kinds and sizes of the entries and the
+    // headers; and it opens in the documents folder.
+    void dosyaPenceresiTurkce()
+    {
+        QTranslator* ceviri = QtCevirileriniYukle(*qApp);
+        QVERIFY(ceviri);
+        QTemporaryDir kok;
+        QVERIFY(QDir(kok.path()).mkdir(QStringLiteral("Faturalar")));
+        {
+            QFile dosya(kok.filePath(QStringLiteral("liste.csv")));
+            QVERIFY(dosya.open(QIODevice::WriteOnly));
+            dosya.write("0123456789");
+        }
+        QFileDialog pencere;
+        DosyaPenceresiHazirla(pencere);
+        const QString baslangic = pencere.directory().absolutePath();
+        pencere.setDirectory(kok.path());
+        pencere.setViewMode(QFileDialog::Detail);
+        auto* dosyalar = pencere.findChild<QFileSystemModel*>();
+        QVERIFY(dosyalar && pencere.proxyModel());
+        // What the list shows: the model behind the dialog's proxy.
+        const QAbstractProxyModel* model = pencere.proxyModel();
+        QTRY_COMPARE(dosyalar->rowCount(dosyalar->index(kok.path())), 2);
+        const QModelIndex dosyaSirasi = model->mapFromSource(dosyalar->index(kok.filePath(QStringLiteral("liste.csv"))));
+        const QModelIndex klasorSirasi = model->mapFromSource(dosyalar->index(kok.filePath(QStringLiteral("Faturalar"))));
+        QStringList yazilar{model->data(dosyaSirasi.siblingAtColumn(1)).toString(),
+                            model->data(dosyaSirasi.siblingAtColumn(2)).toString(),
+                            model->data(klasorSirasi.siblingAtColumn(2)).toString()};
+        for (int c = 0; c < 4; ++c) yazilar << model->headerData(c, Qt::Horizontal).toString();
+        QCoreApplication::removeTranslator(ceviri);
+        delete ceviri;
+        // The entry's kind of a file is the desktop's description of its type, in the
+        // desktop's language; not checked.
+        yazilar.removeAt(1);
+        QCOMPARE(yazilar, QStringList({"10 bayt", "Klasör", "Ad", "Boyut", "Tür", "Değiştirilme Tarihi"}));
+        QCOMPARE(baslangic, QDir(BelgelerKlasoru()).absolutePath());
     }
 
     // The standard buttons and dialogs of Qt speak Turkish.

@@ -306,6 +306,41 @@ private slots:
         QCOMPARE(sepette(muadil_), 2.0);
     }
 
+    // A found item that is out of stock says so, with its equivalent-available mark, and a line
+    // whose item the basket (or an earlier line) already has says that it goes into that line.
+    void hizliSiparisDurumVeBirlesme()
+    {
+        const QString var = QString::fromStdString(kodu(muadil_));
+        Thizlisiparis w(*sepet_);
+        QVERIFY(w.MetniEsle(var + QStringLiteral(";3")));
+        QCOMPARE(w.SepeteEkle(), 1);
+        QCOMPARE(w.Satirlar()[0].aciklama, QString());  // a new line of the basket
+
+        QVERIFY(w.MetniEsle(QString::fromStdString(kodu(yok_)) + QStringLiteral("\t1\n") + var + QStringLiteral("\t2\n") +
+                            var + QStringLiteral(";1")));
+        const auto& d = w.hizlisatirlar;
+        auto hucre = [&](int satir, const char* alan) { return d.value(satir, d.FieldIndex(QString::fromLatin1(alan))); };
+        for (int satir = 0; satir < 3; ++satir) QCOMPARE(w.Satirlar()[std::size_t(satir)].sonuc, HizliSonuc::Bulundu);
+        QCOMPARE(hucre(0, "DURUM").toInt(), 0);
+        QCOMPARE(hucre(0, "ACIKLAMA").toString(), yazi("Yok – muadili var"));
+        QCOMPARE(hucre(1, "ACIKLAMA").toString(), yazi("Sepetteki satırına eklenir (sepette 3)"));
+        QCOMPARE(hucre(2, "ACIKLAMA").toString(), yazi("Sepetteki satırına eklenir (sepette 5)"));
+
+        // The state cell carries the equivalent mark and its hint, as the stock list's does.
+        const auto* model = w.cxGridHizli->gridModel();
+        const auto& durum = model->column(w.cxGridHizli->columnIndex(QStringLiteral("cxGridHizliDURUM")));
+        QVERIFY(durum.rowIcon && !durum.rowIcon(*model, 0).isNull());
+        QCOMPARE(durum.rowHint(*model, 0), yazi(durnak::client::kMuadilVarIpucu));
+        QVERIFY(durum.rowIcon(*model, 1).isNull());
+
+        QCOMPARE(w.SepeteEkle(), 3);
+        QCOMPARE(sepette(muadil_), 6.0);
+        QCOMPARE(w.Satirlar()[0].aciklama, QString());
+        QCOMPARE(w.Satirlar()[1].aciklama, yazi("Sepetteki satırına eklendi"));
+        QCOMPARE(w.Satirlar()[2].aciklama, yazi("Sepetteki satırına eklendi"));
+        QCOMPARE(hucre(1, "ACIKLAMA").toString(), yazi("Sepetteki satırına eklendi"));
+    }
+
     // The server gone when "Sepete Ekle" is pressed: the key stays for the next try.
     void hizliSiparisBaglantiYok()
     {

@@ -315,8 +315,10 @@ private slots:
         QCOMPARE(sekmeBasligi(f, f.syeniler), QStringLiteral("%1=Yeni Stoklar").arg(ikinci));
     }
 
-    // The campaign list: caption "<n>=Kampanyalı", the campaign price in FIYAT and the former
-    // list price in ESKIFIYAT with the money format, with VAT as the other lists show it.
+    // The campaign list: caption "<n>=Kampanyalı", the former list price in ESKIFIYAT with VAT
+    // as the other lists show it, and the campaign price shown with VAT too, so that the two
+    // read as the real saving (50 -> 40 is 20 %, not 59 -> 40); FIYAT, the price the basket
+    // takes, stays without VAT.
     void kampanyaliStoklar()
     {
         Ortam o;
@@ -332,6 +334,17 @@ private slots:
         QCOMPARE(f.cxkampanyali->gridModel()->sourceDisplayText(satir, QStringLiteral("FIYAT")), QStringLiteral("40,00"));
         QCOMPARE(f.cxkampanyali->gridModel()->sourceDisplayText(satir, QStringLiteral("ESKIFIYAT")),
                  QStringLiteral("59,00"));  // 50 with 18 % VAT
+        const auto* model = f.cxkampanyali->gridModel();
+        const int kampanya = f.cxkampanyali->columnIndex(QStringLiteral("cxGridDBColumn51"));
+        const int liste = f.cxkampanyali->columnIndex(QStringLiteral("cxGridDBTableViewkampanyaliESKIFIYAT"));
+        QCOMPARE(model->column(kampanya).caption, QStringLiteral("Kampanyalı Fiyatı"));
+        const int gorunen = model->rowOfSource(satir);
+        QVERIFY(gorunen >= 0);
+        QCOMPARE(model->displayText(gorunen, kampanya), QStringLiteral("47,20"));  // 40 with 18 % VAT
+        QCOMPARE(model->displayText(gorunen, liste), QStringLiteral("59,00"));
+        QCOMPARE(qRound(100 * (1 - model->sourceValue(satir, QString::fromLatin1(kKampanyaKdvli)).toDouble() /
+                                        model->sourceValue(satir, QStringLiteral("ESKIFIYAT")).toDouble())),
+                 20);
         QCOMPARE(f.cxkampanyali->model()->rowCount(), n);
     }
 

@@ -24,6 +24,13 @@ QColor CellPaint::background() const
     return position % 2 == 0 ? style->even.background : style->odd.background;
 }
 
+bool isCodeField(const QString& field)
+{
+    const QString f = field.toUpper();
+    return f.contains(QLatin1String("KOD")) || f.startsWith(QLatin1String("OEM")) || f.contains(QLatin1String("EVRAK"))
+        || f == QLatin1String("SIPARISNO") || f == QLatin1String("IDNO") || f == QLatin1String("BELGENO") || f == QLatin1String("VERGINO");
+}
+
 GridColumn textColumn(QString name, QString caption, QString field, int weight, Visibility visibility, bool wrap)
 {
     GridColumn column;
@@ -33,6 +40,7 @@ GridColumn textColumn(QString name, QString caption, QString field, int weight, 
     column.weight = weight;
     column.visibility = visibility;
     column.wrap = wrap;
+    column.whole = isCodeField(column.field);
     return column;
 }
 

@@ -42,7 +42,7 @@ void applyWeights(QHeaderView* header, const GridModel& model, int gridWidth, co
     for (int c : columns) {
         weights.push_back(model.column(c).weight);
         int widest = 0;
-        if (model.column(c).kind == CellKind::Text && (model.column(c).whole || model.isNumeric(c))) {
+        if (model.column(c).kind == CellKind::Text && model.keepsWhole(c)) {
             for (int r = 0; r < rows; ++r)
                 widest = std::max(widest, cellMetrics.horizontalAdvance(model.displayText(r, c)));
             if (c < static_cast<int>(footerTexts.size()))

@@ -4,6 +4,7 @@
 
 #include "durnak/data/lettercase.hpp"
 #include "durnak/data/numberformat.hpp"
+#include "durnak/protocol/turkish_order.hpp"
 
 namespace durnak::grid {
 
@@ -190,6 +191,16 @@ bool GridModel::isNumeric(int column) const
     return src >= 0 && numericType(source_.dataSet()->fieldDef(src).type);
 }
 
+bool GridModel::keepsWhole(int column) const
+{
+    if (column < 0 || column >= columnCount()) return false;
+    if (this->column(column).whole || isNumeric(column)) return true;
+    const int src = sourceColumn(column);
+    if (src < 0) return false;
+    const auto type = source_.dataSet()->fieldDef(src).type;
+    return type == protocol::FieldType::Date || type == protocol::FieldType::DateTime || type == protocol::FieldType::Time;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Filters
 
@@ -238,6 +249,16 @@ void GridModel::applySort()
         return;
     const bool numeric = isNumeric(sortColumn_);
     const QLocale locale = source_.locale();
+    // Texts in the Turkish alphabet (Çelik before Demir), whatever the workstation's locale;
+    // each row's key made once.
+    const auto type = ds->fieldDef(src).type;
+    const bool text = type == protocol::FieldType::String || type == protocol::FieldType::WideString;
+    std::vector<std::string> keys;
+    if (text) {
+        keys.resize(static_cast<std::size_t>(ds->RecordCount()));
+        for (std::int32_t r : rowMap_)
+            keys[static_cast<std::size_t>(r)] = protocol::turkishSortKey(ds->displayText(r, src, locale).toStdString());
+    }
     auto less = [&](std::int32_t a, std::int32_t b) {
         const QVariant va = ds->value(a, src), vb = ds->value(b, src);
         if (va.isNull() != vb.isNull())
@@ -246,6 +267,8 @@ void GridModel::applySort()
             return false;
         if (numeric)
             return va.toDouble() < vb.toDouble();
+        if (text)
+            return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
         const auto order = QVariant::compare(va, vb);
         if (va.typeId() != QMetaType::QString && order != QPartialOrdering::Unordered)
             return order == QPartialOrdering::Less;

@@ -41,6 +41,31 @@ private slots:
         QCOMPARE(model.columnIndex("StokAdi"), 1);
     }
 
+    // Names sort in the Turkish alphabet whatever the process's locale: Çelik before Demir,
+    // Öztürk after Ozan, ı before i; blanks (no name) first.
+    void namesSortInTheTurkishAlphabet()
+    {
+        auto rows = test::makeDataSet({{"CARIADI", test::FieldType::WideString, 50}},
+                                      {{test::s("Yıldız Oto")}, {test::s("Öztürk Ticaret")}, {test::s("Demir")},
+                                       {test::s("Çelik Yedek")}, {test::s("Ozan")}, {test::s("İnci")},
+                                       {test::s("Irmak")}, {test::s("cengiz")}});
+        GridModel model;
+        model.setColumns({textColumn("ad", "Cari Adı", "CARIADI", 1)});
+        model.setDataSet(rows.get());
+        auto names = [&] {
+            QStringList shown;
+            for (int r = 0; r < model.rowCount(); ++r) shown << model.displayText(r, 0);
+            return shown;
+        };
+        const QStringList turkce{"cengiz", "Çelik Yedek", "Demir", "Irmak", "İnci", "Ozan", "Öztürk Ticaret", "Yıldız Oto"};
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(names(), turkce);
+        model.sort(0, Qt::DescendingOrder);
+        QStringList tersi = turkce;
+        std::reverse(tersi.begin(), tersi.end());
+        QCOMPARE(names(), tersi);
+    }
+
     void withoutDeclaredColumnsEveryFieldIsAColumn()
     {
         auto dataSet = test::basket();

@@ -69,6 +69,27 @@ private slots:
         QCOMPARE(KolonGenislikleri(gridWidth, weights, least), widths);
     }
 
+    // Which fields are codes or document numbers: the shorthands mark those whole.
+    void codeFieldsAreWhole_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("whole");
+        for (const char* kod : {"FINISHKOD", "OZELKOD1", "URETICIKODU", "CARIKOD", "KOD", "PKOD", "OEM1", "OEMNO",
+                                "BARKOD", "EVRAK", "EVRAKNO", "EvrakNo", "IRSALIYEEVRAKNO", "SIPARISEVRAKNO",
+                                "SIPARISNO", "IDNO"})
+            QTest::newRow(kod) << QString::fromLatin1(kod) << true;
+        for (const char* metin : {"ADI", "STOKADI", "ACIKLAMA", "MARKA", "TUTAR", "CARIADI", "NOTU", ""})
+            QTest::newRow(metin) << QString::fromLatin1(metin) << false;
+    }
+    void codeFieldsAreWhole()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, whole);
+        QCOMPARE(isCodeField(field), whole);
+        QCOMPARE(textColumn(QStringLiteral("c"), {}, field, 1).whole, whole);
+        QCOMPARE(centredColumn(QStringLiteral("c"), {}, field, 1).whole, whole);
+    }
+
     // Nine-digit amounts in a grid that is too narrow for them: every amount and code is shown
     // whole, the description gives way, and the grid scrolls sideways when even that is not
     // enough.
@@ -85,17 +106,18 @@ private slots:
         QFETCH(int, gridWidth);
         QFETCH(bool, scrolls);
         auto rows = test::makeDataSet({{"EVRAKNO", test::FieldType::WideString, 30},
+                                       {"OEM1", test::FieldType::WideString, 40},
                                        {"ACIKLAMA", test::FieldType::WideString, 100},
                                        {"TUTAR", test::FieldType::Float64},
                                        {"BAKIYE", test::FieldType::Float64}},
-                                      {{test::s("FTR2024000123456"), test::s("Satış faturası"), test::r(123456789.12),
-                                        test::r(-987654321.5)},
-                                       {test::s("TAH-9"), test::s("Tahsilat"), test::r(15370.25), test::r(0)}});
-        GridColumn evrak = textColumn("EVRAKNO", "Evrak No", "EVRAKNO", 1);
-        evrak.whole = true;
+                                      {{test::s("FTR2024000123456"), test::s("A 000 420 18 20 / 8K0-615-301-AB"),
+                                        test::s("Satış faturası"), test::r(123456789.12), test::r(-987654321.5)},
+                                       {test::s("TAH-9"), test::s("1K0698151"), test::s("Tahsilat"), test::r(15370.25),
+                                        test::r(0)}});
         DurnakGrid grid;
-        grid.setColumns({evrak, textColumn("ACIKLAMA", "Açıklama", "ACIKLAMA", 6),
-                         textColumn("TUTAR", "Tutar", "TUTAR", 1), textColumn("BAKIYE", "Bakiye", "BAKIYE", 1)});
+        grid.setColumns({textColumn("EVRAKNO", "Evrak No", "EVRAKNO", 1), textColumn("OEM1", "Oem1", "OEM1", 1),
+                         textColumn("ACIKLAMA", "Açıklama", "ACIKLAMA", 6), textColumn("TUTAR", "Tutar", "TUTAR", 1),
+                         textColumn("BAKIYE", "Bakiye", "BAKIYE", 1)});
         grid.setDataSet(rows.get());
         grid.setFooterVisible(true);
         grid.setFooterSummaries({{"TUTAR", SummaryKind::Sum, ""}});
@@ -106,13 +128,16 @@ private slots:
         QCoreApplication::processEvents();
 
         const QFontMetrics metrics = grid.fontMetrics();
-        for (const char* field : {"EVRAKNO", "TUTAR", "BAKIYE"}) {
+        for (const char* field : {"EVRAKNO", "OEM1", "TUTAR", "BAKIYE"}) {
             const int column = grid.columnIndex(field);
             QStringList texts{grid.footerText(field)};
             for (int r = 0; r < grid.gridModel()->rowCount(); ++r) texts << grid.gridModel()->displayText(r, column);
-            for (const QString& text : texts)
+            for (const QString& text : texts) {
                 QVERIFY2(metrics.horizontalAdvance(text) + 6 <= grid.columnWidth(column),
                          qPrintable(QString("%1: '%2' in %3 px").arg(field, text).arg(grid.columnWidth(column))));
+                // What the cell paints: the text as it is, no ellipsis.
+                QCOMPARE(metrics.elidedText(text, Qt::ElideRight, grid.columnWidth(column) - 6), text);
+            }
         }
         QCOMPARE(grid.gridModel()->displayText(0, grid.columnIndex("TUTAR")), QString("123.456.789,12"));
         QCOMPARE(grid.horizontalScrollBar()->maximum() > 0, scrolls);
@@ -142,13 +167,13 @@ private slots:
         grid.KolonGenislikleri();
 
         // Visible: SEC 1, VERILISTARIHI 1, STOKADI 3, MIKTAR 1, NETTUTAR 1, DURUM 1 -> sum 8.
-        // Numbers keep their text's width when their share is smaller (narrow grids); the
-        // other columns share what is left by weight.
+        // Numbers and dates keep their text's width when their share is smaller (narrow
+        // grids); the other columns share what is left by weight.
         std::vector<int> weights, least;
         for (int column : grid.visibleColumns()) {
             weights.push_back(grid.gridModel()->column(column).weight);
             int widest = 0;
-            if (grid.gridModel()->isNumeric(column) && grid.gridModel()->column(column).kind == CellKind::Text)
+            if (grid.gridModel()->keepsWhole(column) && grid.gridModel()->column(column).kind == CellKind::Text)
                 for (int r = 0; r < grid.gridModel()->rowCount(); ++r)
                     widest = std::max(widest, grid.fontMetrics().horizontalAdvance(grid.gridModel()->displayText(r, column)) + 10);
             least.push_back(widest);

@@ -115,9 +115,11 @@ private slots:
     }
 };
 
+QObject* kolonTanimlariTesti();
+
 int main(int argc, char** argv)
 {
-    return TestleriCalistir(argc, argv, {fabrika<ProgramTesti>}, BaglantiliHazirlik());
+    return TestleriCalistir(argc, argv, {fabrika<ProgramTesti>, kolonTanimlariTesti}, BaglantiliHazirlik());
 }
 
 #include "program_test.moc"

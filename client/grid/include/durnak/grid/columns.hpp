@@ -74,7 +74,7 @@ struct GridColumn {
     Qt::Alignment alignment = {};  // empty: numbers right, the rest left; always vertically centred
     bool wrap = false;
     // A code or document number: like a number, never cut; the weighted widths give it at
-    // least the width of its text.
+    // least the width of its text. The shorthands below set it for the code fields.
     bool whole = false;
     CellKind kind = CellKind::Text;
     FlagZero flagZero = FlagZero::Hayir;
@@ -88,7 +88,12 @@ struct GridColumn {
 
 using GridColumns = std::vector<GridColumn>;
 
-// Shorthands so that a window's column table reads like a table.
+// Whether a field holds a code or a document number (stock, OEM and customer codes, barcodes,
+// document and order numbers), which a cell shows whole.
+bool isCodeField(const QString& field);
+
+// Shorthands so that a window's column table reads like a table. Columns on code fields come
+// out marked whole.
 GridColumn textColumn(QString name, QString caption, QString field, int weight,
                       Visibility visibility = Visibility::Shown, bool wrap = false);
 GridColumn centredColumn(QString name, QString caption, QString field, int weight,

@@ -66,6 +66,8 @@ public:
     QVariant sourceValue(int sourceRow, const QString& field) const;
     QString sourceDisplayText(int sourceRow, const QString& field) const;
     bool isNumeric(int column) const;
+    // A cell of the column is never cut: numbers, dates and columns marked whole (codes).
+    bool keepsWhole(int column) const;
 
     // Header filters: a set of allowed display texts per column.
     QStringList filterValues(int column) const;  // distinct texts among rows the other filters let through
