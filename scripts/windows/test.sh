@@ -90,8 +90,9 @@ build_version 3
 build_version 2
 
 # A fresh Wine prefix; its disk serial is the computer ID the server binds to DEMO.
-# Turkish regional settings, as wine-run.sh gives the test suites.
-export LC_ALL=${DURNAK_WINE_LOCALE:-tr_TR.UTF-8} 2>/dev/null
+# Turkish regional settings, as wine-run.sh gives the test suites (only to Wine: the host
+# has no such locale for its own tools).
+wine() { env LC_ALL="${DURNAK_WINE_LOCALE:-tr_TR.UTF-8}" wine "$@"; }
 export WINEPREFIX=$WORK/wine WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 rm -rf "$WINEPREFIX"
 wine wineboot --init >/dev/null 2>&1

@@ -13,10 +13,6 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko prompts, and no menu entries of the host desktop for what is installed.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=;mshtml=}
 
-# Windows as the dealer's customers have it: Turkish regional settings (Wine takes them from
-# the locale it is started with; the numbers, dates and capitals of the program follow them).
-export LC_ALL=${DURNAK_WINE_LOCALE:-tr_TR.UTF-8} 2>/dev/null
-
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
@@ -34,4 +30,6 @@ while IFS='=' read -r name _; do
     [[ $name == QT_* ]] && export "WINE$name=${!name}"
 done < <(env)
 
-exec wine "$@"
+# Windows as the dealer's customers have it: Turkish regional settings (Wine takes them from
+# the locale it is started with; the numbers, dates and capitals of the program follow them).
+exec env LC_ALL="${DURNAK_WINE_LOCALE:-tr_TR.UTF-8}" wine "$@"
