@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -58,7 +59,8 @@ std::string demoJpeg(std::uint32_t seed, int width, int height)
             p[2] = static_cast<std::uint8_t>(b0);
         }
     // A disc and a bar: the "part".
-    const int cx = width / 4 + static_cast<int>(next() % (width / 2)), cy = height / 3 + static_cast<int>(next() % (height / 3));
+    const int cx = width / 4 + static_cast<int>(next() % (width / 2)),
+              cy = height / 3 + static_cast<int>(next() % (height / 3));
     const int radius = height / 6 + static_cast<int>(next() % (height / 5));
     const std::uint8_t shade = static_cast<std::uint8_t>(40 + next() % 60);
     for (int y = 0; y < height; ++y)
@@ -74,7 +76,7 @@ std::string demoJpeg(std::uint32_t seed, int width, int height)
     return encodeJpeg(px.data(), width, height);
 }
 
-} // namespace durnak::admin
+}  // namespace durnak::admin
 
 namespace durnak::admin {
 namespace {
@@ -90,33 +92,72 @@ void put32(std::string& out, unsigned v)
     put16(out, v >> 16);
 }
 
-// Stripes and a band, coloured by the seed, as palette indexes 0..127.
-std::uint8_t bannerIndex(std::uint32_t seed, int x, int y, int height)
+using Rgb = std::array<std::uint8_t, 3>;
+
+int key15(const std::uint8_t* p)
 {
-    const bool band = y > height / 3 && y < height * 2 / 3;
-    return static_cast<std::uint8_t>(((x / 12 + seed) % 16) * 8 + (band ? 7 : (y * 6 / height)));
+    return (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
 }
 
-std::array<std::uint8_t, 3> paletteColour(std::uint32_t seed, int index)
+// The 128 most frequent colours (at 5 bits a channel, each the mean of what fell into it) and
+// every pixel's nearest of them: flat artwork keeps its colours, edges take the nearest blend.
+std::pair<std::vector<Rgb>, std::vector<std::uint8_t>> quantise(const std::uint8_t* rgb, std::size_t pixels)
 {
-    const int hue = index / 8, light = index % 8;
-    return {static_cast<std::uint8_t>(40 + (hue * 13 + seed * 7) % 120 + light * 10),
-            static_cast<std::uint8_t>(60 + (hue * 29) % 100 + light * 8),
-            static_cast<std::uint8_t>(120 + (hue * 5) % 60 + light * 6)};
+    struct Bucket {
+        std::size_t count = 0;
+        std::array<std::size_t, 3> sum{};
+    };
+    std::vector<Bucket> buckets(32768);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        auto& b = buckets[static_cast<std::size_t>(key15(rgb + i * 3))];
+        ++b.count;
+        for (int c = 0; c < 3; ++c) b.sum[c] += rgb[i * 3 + c];
+    }
+    std::vector<int> used;
+    for (int k = 0; k < 32768; ++k)
+        if (buckets[k].count) used.push_back(k);
+    std::stable_sort(used.begin(), used.end(), [&](int a, int b) { return buckets[a].count > buckets[b].count; });
+    used.resize(std::min<std::size_t>(used.size(), 128));
+    std::vector<Rgb> palette;
+    for (int k : used) {
+        const auto& b = buckets[k];
+        palette.push_back({static_cast<std::uint8_t>(b.sum[0] / b.count), static_cast<std::uint8_t>(b.sum[1] / b.count),
+                           static_cast<std::uint8_t>(b.sum[2] / b.count)});
+    }
+    std::vector<int> nearest(32768, -1);
+    std::vector<std::uint8_t> indexes(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const int k = key15(rgb + i * 3);
+        if (nearest[k] < 0) {
+            long best = -1;
+            for (std::size_t j = 0; j < palette.size(); ++j) {
+                long d = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const long e = static_cast<long>(rgb[i * 3 + c]) - palette[j][c];
+                    d += e * e;
+                }
+                if (best < 0 || d < best) best = d, nearest[k] = static_cast<int>(j);
+            }
+        }
+        indexes[i] = static_cast<std::uint8_t>(nearest[k]);
+    }
+    palette.resize(128, Rgb{0, 0, 0});
+    return {palette, indexes};
 }
 
-} // namespace
+}  // namespace
 
-std::string demoGif(std::uint32_t seed, int width, int height)
+std::string encodeGif(const std::uint8_t* rgb, int width, int height)
 {
+    const auto [palette, indexes] = quantise(rgb, static_cast<std::size_t>(width) * height);
     std::string out = "GIF89a";
     put16(out, static_cast<unsigned>(width));
     put16(out, static_cast<unsigned>(height));
     out += static_cast<char>(0xF6);  // global colour table of 128 entries
     out += '\0';
     out += '\0';
-    for (int i = 0; i < 128; ++i)
-        for (auto c : paletteColour(seed, i)) out += static_cast<char>(c);
+    for (const auto& colour : palette)
+        for (auto c : colour) out += static_cast<char>(c);
     out += ',';
     put16(out, 0);
     put16(out, 0);
@@ -129,12 +170,11 @@ std::string demoGif(std::uint32_t seed, int width, int height)
     out += static_cast<char>(kMinCodeSize);
     std::string codes;
     int run = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (run == 0) codes += static_cast<char>(kClear);
-            codes += static_cast<char>(bannerIndex(seed, x, y, height));
-            run = (run + 1) % kRun;
-        }
+    for (auto index : indexes) {
+        if (run == 0) codes += static_cast<char>(kClear);
+        codes += static_cast<char>(index);
+        run = (run + 1) % kRun;
+    }
     codes += static_cast<char>(kEnd);
     for (std::size_t i = 0; i < codes.size(); i += 255) {
         const std::size_t n = std::min<std::size_t>(255, codes.size() - i);
@@ -146,7 +186,7 @@ std::string demoGif(std::uint32_t seed, int width, int height)
     return out;
 }
 
-std::string demoBmp(std::uint32_t seed, int width, int height)
+std::string encodeBmp(const std::uint8_t* rgb, int width, int height)
 {
     const unsigned rowBytes = (static_cast<unsigned>(width) * 3 + 3) & ~3u;
     const unsigned imageBytes = rowBytes * static_cast<unsigned>(height);
@@ -167,11 +207,11 @@ std::string demoBmp(std::uint32_t seed, int width, int height)
     put32(out, 0);
     for (int y = height - 1; y >= 0; --y) {  // bottom-up rows, blue-green-red
         std::string row;
-        for (int x = 0; x < width; ++x) {
-            const auto c = paletteColour(seed, bannerIndex(seed, x, y, height));
-            row += static_cast<char>(c[2]);
-            row += static_cast<char>(c[1]);
-            row += static_cast<char>(c[0]);
+        const auto* p = rgb + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, p += 3) {
+            row += static_cast<char>(p[2]);
+            row += static_cast<char>(p[1]);
+            row += static_cast<char>(p[0]);
         }
         row.resize(rowBytes, '\0');
         out += row;
@@ -179,4 +219,4 @@ std::string demoBmp(std::uint32_t seed, int width, int height)
     return out;
 }
 
-} // namespace durnak::admin
+}  // namespace durnak::admin

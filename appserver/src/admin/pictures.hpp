@@ -9,16 +9,11 @@ namespace durnak::admin {
 // standing in for a product photo.
 std::string demoJpeg(std::uint32_t seed, int width = 160, int height = 120);
 
-// Encodes RGB pixels (width × height × 3 bytes) as a baseline JPEG.
+// RGB pixels (width × height × 3 bytes) in the formats the client shows: a baseline JPEG, a
+// single-frame GIF of 128 colours (the animated GIF player shows it as it is) and a 24-bit
+// Windows bitmap.
 std::string encodeJpeg(const std::uint8_t* rgb, int width, int height, int quality = 80);
+std::string encodeGif(const std::uint8_t* rgb, int width, int height);
+std::string encodeBmp(const std::uint8_t* rgb, int width, int height);
 
-} // namespace durnak::admin
-
-namespace durnak::admin {
-
-// Demo banners in the formats the client plays: a single-frame GIF (the animated GIF
-// player shows it as it is) and a 24-bit Windows bitmap.
-std::string demoGif(std::uint32_t seed, int width, int height);
-std::string demoBmp(std::uint32_t seed, int width, int height);
-
-} // namespace durnak::admin
+}  // namespace durnak::admin

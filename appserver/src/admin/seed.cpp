@@ -13,6 +13,7 @@
 
 #include <soci/soci.h>
 
+#include "admin/adverts.hpp"
 #include "admin/pictures.hpp"
 #include "domain/catalogue_index.hpp"
 #include "domain/document_totals.hpp"
@@ -484,31 +485,10 @@ void seedPromotions(soci::session& sql, std::ostream& log)
 {
     std::string marquee = "<b>Durnak Otomotiv</b> B2B'ye hoş geldiniz. Kampanyalı ürünlerde <b>%20</b> indirim!";
     server::store::setMarquee(sql, marquee);
-    struct Screen {
-        int kind;
-        const char* title;
-        const char* target;
-    };
-    const Screen screens[] = {
-        {1, "Kampanyalı ürünler", "#KAMPANYA#"},
-        {1, "Yeni gelen ürünler", "#YENİ#"},
-        {1, "Fren sistemlerinde yeni stok", "FREN"},
-        {1, "Filtre çeşitlerimiz genişledi", "FILTRE"},
-        {2, "Bahar kampanyası başladı", "#KAMPANYA#"},
-        {2, "Yeni ürünlerimizi inceleyin", "#YENİ#"},
-        {2, "Amortisörlerde fırsat", "AMORTISOR"},
-    };
-    std::uint32_t picture = 900;
-    for (const auto& s : screens)
-        server::store::addScreen(sql, static_cast<server::store::ScreenKind>(s.kind), s.title,
-                                 demoJpeg(picture++, 480, 270), s.target);
-    for (int slot = 1; slot <= 3; ++slot) {
-        // The header and upper banners play GIFs, the bottom one scrolls a bitmap.
-        const auto seed = 700u + static_cast<std::uint32_t>(slot);
-        server::store::setBanner(sql, slot, slot == 1   ? demoGif(seed, 409, 100)
-                                            : slot == 2 ? demoGif(seed, 800, 40)
-                                                        : demoBmp(seed, 300, 30));
-    }
+    for (const auto& s : demoScreens())
+        server::store::addScreen(sql, static_cast<server::store::ScreenKind>(s.kind), s.title, s.jpeg, s.target);
+    const auto banners = demoBanners();
+    for (int slot = 1; slot <= 3; ++slot) server::store::setBanner(sql, slot, banners[slot - 1]);
     log << "duyurular, açılış reklamları, bannerlar, kayan yazı\n";
 }
 
