@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,16 @@ std::string localTimeText(std::chrono::system_clock::time_point at, bool millise
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, fraction,
                   offset < 0 ? '-' : '+', away / 60, away % 60);
     return text;
+}
+
+std::string nextErrorNumber()
+{
+    // The start time's seconds and a count.
+    static const auto start = static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() %
+        100000);
+    static std::atomic<unsigned long long> count{0};
+    return std::to_string(start) + "-" + std::to_string(++count);
 }
 
 } // namespace durnak::server

@@ -20,4 +20,8 @@ inline void logError(std::string_view text) { logLine("error", text); }
 // ("2026-12-13T12:45:00+03:00", or "2026-12-13T12:45:00.250+03:00" with milliseconds).
 std::string localTimeText(std::chrono::system_clock::time_point at, bool milliseconds = false);
 
+// The number a user's error text and the log line with its details share ("(hata no N)"):
+// unique per server run and unlikely to repeat across runs.
+std::string nextErrorNumber();
+
 } // namespace durnak::server

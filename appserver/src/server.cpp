@@ -70,8 +70,8 @@ void refusePlainWebhooks(soci::session& sql, const ServerConfig& config)
     const auto plain = api::plainWebhooks(sql);
     if (plain.empty()) return;
     throw ConfigError("webhook " + plain.front() +
-                      " sends orders in clear: give the key an https:// address (durnak-admin api-key webhook NO "
-                      "URL), or set allow_plain_outbound = true for a receiver on a closed network");
+                      " siparişleri açık gönderir: anahtara bir https:// adresi verin (durnak-admin api-key "
+                      "webhook NO URL) ya da kapalı bir ağdaki alıcı için allow_plain_outbound = true verin");
 }
 
 } // namespace

@@ -607,6 +607,28 @@ struct WebhookKey {
     long long id = 0;
 };
 
+// A database fault on the web port: the answer carries a number and nothing of the SQL; the
+// server's log pairs that number with the details.
+TEST(ErpApiKeys, ADatabaseFaultIsAnsweredWithANumber)
+{
+    if (durnak::testing::testingOnPostgres()) GTEST_SKIP() << "the fault is made by renaming a table of the SQLite file";
+    DemoServer server;
+    const std::string key = createKey(server.db, "erp", "orders:read");
+    executeSql(server.db, "ALTER TABLE orders RENAME TO orders_gizli");
+    const auto reply = apiGetWithKey(server.process->webPort(), "/api/v1/orders", key);
+    ASSERT_EQ(reply.status, 500) << reply.body;
+    EXPECT_EQ(errorCode(reply), "internal_error") << reply.body;
+    const std::string message(reply.json.at("error").at("message").as_string());
+    const auto at = message.find("(hata no ");
+    ASSERT_NE(at, std::string::npos) << message;
+    for (const char* secret : {"orders", "SELECT", "sqlite", "no such"}) EXPECT_EQ(message.find(secret), std::string::npos) << message;
+    const std::string number = message.substr(at + 9, message.find(')', at) - at - 9);
+    const std::string log = server.process->errorOutput();
+    const auto logged = log.find("[hata no " + number + "]");
+    ASSERT_NE(logged, std::string::npos) << log;
+    EXPECT_NE(log.find("orders", logged), std::string::npos) << log;
+}
+
 // A key with a webhook to a receiver on `receiverPort`, from the lines `api-key create` prints.
 WebhookKey createWebhookKey(const std::string& db, std::uint16_t receiverPort)
 {
@@ -712,7 +734,7 @@ TEST(ErpWebhooks, AReceiverThatIsDownIsPausedWithOneLinePerPause)
     const std::string db = seededDatabaseCopy();
     const auto receiverPort = freeLoopbackPort();  // nobody listens yet
     const auto key = createWebhookKey(db, receiverPort);
-    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\n");
+    ConfigFile config("webhook_retry_min = 1\nwebhook_retry_max = 2\nallow_plain_outbound = true\n");
     const auto server = webhookServer(db, config);
     addOrders(db, 3);
     const auto fresh = newestOrders(db, 3);

@@ -331,13 +331,13 @@ TEST(Tls, AServerWithoutAUsableCertificateDoesNotStartAndSaysWhy)
          "ayar hatası: TLS sertifikası yok: --tls-cert DOSYA --tls-key DOSYA"},
         {"a certificate without its key", {"--tls-cert", pair.certificate}, "tls_cert ve tls_key birlikte verilir"},
         {"a missing certificate file", {"--tls-cert", (folder / "yok.crt").string(), "--tls-key", pair.key},
-         "cannot run: TLS certificate " + (folder / "yok.crt").string() + ": no such file"},
+         "sunucu başlatılamadı: TLS sertifikası " + (folder / "yok.crt").string() + ": böyle bir dosya yok"},
         {"a missing key file", {"--tls-cert", pair.certificate, "--tls-key", (folder / "yok.key").string()},
-         "cannot run: TLS key " + (folder / "yok.key").string() + ": no such file"},
+         "sunucu başlatılamadı: TLS anahtarı " + (folder / "yok.key").string() + ": böyle bir dosya yok"},
         {"a file that is no certificate", {"--tls-cert", garbage, "--tls-key", pair.key},
-         "cannot run: TLS certificate " + garbage + " cannot be used"},
+         "sunucu başlatılamadı: TLS sertifikası " + garbage + " kullanılamıyor"},
         {"the key of another certificate", {"--tls-cert", pair.certificate, "--tls-key", other.key},
-         "cannot run: TLS key " + other.key + " does not belong to the certificate " + pair.certificate},
+         "sunucu başlatılamadı: TLS anahtarı " + other.key + " sertifika " + pair.certificate + " ile eşleşmiyor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,5 @@
 #include "dispatch/dispatcher.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <new>
 #include <stdexcept>
 
@@ -24,16 +22,6 @@ bool internalFailure(const std::exception& e)
 {
     return dynamic_cast<const soci::soci_error*>(&e) || dynamic_cast<const std::logic_error*>(&e) ||
            dynamic_cast<const std::bad_alloc*>(&e);
-}
-
-// Unique per server run and unlikely to repeat across runs: the start time's seconds and a count.
-std::string nextErrorNumber()
-{
-    static const auto start = static_cast<unsigned long long>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() %
-        100000);
-    static std::atomic<unsigned long long> count{0};
-    return std::to_string(start) + "-" + std::to_string(++count);
 }
 
 // A call's failure into the user's answer, logged for the operator.

@@ -35,24 +35,24 @@ std::string openSslReason(unsigned long code = ERR_peek_last_error())
 void requireReadable(const std::string& path, const char* what)
 {
     std::error_code ec;
-    if (path.empty()) throw TlsError(std::string(what) + ": no file given");
+    if (path.empty()) throw TlsError(std::string(what) + ": dosya verilmedi");
     if (!std::filesystem::is_regular_file(path, ec))
-        throw TlsError(std::string(what) + " " + path + ": no such file");
+        throw TlsError(std::string(what) + " " + path + ": böyle bir dosya yok");
 }
 
 } // namespace
 
 std::shared_ptr<ssl::context> makeServerTlsContext(const std::string& certificatePath, const std::string& keyPath)
 {
-    requireReadable(certificatePath, "TLS certificate");
-    requireReadable(keyPath, "TLS key");
+    requireReadable(certificatePath, "TLS sertifikası");
+    requireReadable(keyPath, "TLS anahtarı");
     auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
     SSL_CTX* native = context->native_handle();
     ERR_clear_error();
     if (SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) != 1 ||
         SSL_CTX_set_max_proto_version(native, TLS1_3_VERSION) != 1 ||
         SSL_CTX_set_cipher_list(native, kTls12Ciphers) != 1)
-        throw TlsError("TLS settings refused by OpenSSL: " + openSslReason());
+        throw TlsError("OpenSSL TLS ayarlarını kabul etmedi: " + openSslReason());
     SSL_CTX_set_options(native, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
     // Resumption: stateless tickets, and a server-side cache for clients that use session ids.
     SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);
@@ -63,16 +63,16 @@ std::shared_ptr<ssl::context> makeServerTlsContext(const std::string& certificat
     SSL_CTX_set_num_tickets(native, 1);
 
     if (SSL_CTX_use_certificate_chain_file(native, certificatePath.c_str()) != 1)
-        throw TlsError("TLS certificate " + certificatePath + " cannot be used: " + openSslReason());
+        throw TlsError("TLS sertifikası " + certificatePath + " kullanılamıyor: " + openSslReason());
     if (SSL_CTX_use_PrivateKey_file(native, keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
         const unsigned long code = ERR_peek_last_error();
         if (ERR_GET_REASON(code) != X509_R_KEY_VALUES_MISMATCH)
-            throw TlsError("TLS key " + keyPath + " cannot be used: " + openSslReason(code));
+            throw TlsError("TLS anahtarı " + keyPath + " kullanılamıyor: " + openSslReason(code));
         ERR_clear_error();
-        throw TlsError("TLS key " + keyPath + " does not belong to the certificate " + certificatePath);
+        throw TlsError("TLS anahtarı " + keyPath + " sertifika " + certificatePath + " ile eşleşmiyor");
     }
     if (SSL_CTX_check_private_key(native) != 1)
-        throw TlsError("TLS key " + keyPath + " does not belong to the certificate " + certificatePath);
+        throw TlsError("TLS anahtarı " + keyPath + " sertifika " + certificatePath + " ile eşleşmiyor");
     return context;
 }
 

@@ -167,6 +167,16 @@ std::vector<std::string> validate(RequestForm& form)
 
 } // namespace
 
+WebResponse apiFailure(const WebRequest& request, const std::exception& e, std::string_view hint)
+{
+    const std::string number = nextErrorNumber();
+    logError("api " + request.method + " " + request.target + " [hata no " + number + "]: " + e.what());
+    std::string message = "Sunucuda bir hata oluştu (hata no " + number + ")";
+    message += hint.empty() ? std::string(".") : "; " + std::string(hint);
+    return {500, "application/json; charset=utf-8",
+            "{\"error\":{\"code\":\"internal_error\",\"message\":\"" + message + "\"}}\n", {}};
+}
+
 WebResponse Site::handle(const WebRequest& request)
 {
     const auto target = splitTarget(request.target);
@@ -178,9 +188,7 @@ WebResponse Site::handle(const WebRequest& request)
         try {
             return api_.handle(request, target->path, target->query);
         } catch (const std::exception& e) {
-            logError("api " + request.method + " " + target->path + ": " + e.what());
-            return {500, "application/json; charset=utf-8",
-                    "{\"error\":{\"code\":\"server_error\",\"message\":\"Sunucu hatası.\"}}\n", {}};
+            return apiFailure(request, e);
         }
     }
 

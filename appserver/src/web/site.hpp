@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <exception>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,6 +41,11 @@ struct WebResponse {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// An API request the server could not answer: a 500 whose message carries a number and never
+// the fault's own text (a database's SQL); the log pairs the number with the details. `hint`
+// goes after the number.
+WebResponse apiFailure(const WebRequest& request, const std::exception& e, std::string_view hint = {});
 
 // The dealer's web endpoints, one request in, one answer out; no sockets here.
 //   /                       the site's root page

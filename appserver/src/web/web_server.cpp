@@ -170,11 +170,7 @@ asio::awaitable<bool> WebServer::importRequest(Stream& stream, beast::flat_buffe
     // A failure of the database ends the request with a 500 in JSON; the batches committed
     // before it stay, and an import under an Idempotency-Key can be sent again to resume.
     const auto failed = [&request](const std::exception& e) {
-        logError("api " + request.method + " " + request.target + ": " + e.what());
-        return WebResponse{500, "application/json; charset=utf-8",
-                           "{\"error\":{\"code\":\"internal_error\",\"message\":\"Sunucuda bir hata oluştu; "
-                           "kaydedilen satırları GET /api/v1/imports/{Idempotency-Key} gösterir.\"}}\n",
-                           {}};
+        return apiFailure(request, e, "kaydedilen satırları GET /api/v1/imports/{Idempotency-Key} gösterir.");
     };
     std::variant<WebResponse, std::unique_ptr<api::ImportUpload>> started;
     try {
