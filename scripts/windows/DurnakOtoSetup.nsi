@@ -76,10 +76,13 @@ Section "Program"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Kaldır.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-
-  ; The new program starts from its installed place (as the user, not elevated).
-  Exec '"$INSTDIR\${EXE}"'
 SectionEnd
+
+; The new program starts from its installed place (as the user, not elevated), once the
+; setup has written everything, its uninstaller included.
+Function .onInstSuccess
+  Exec '"$INSTDIR\${EXE}"'
+FunctionEnd
 
 Section "Uninstall"
   !insertmacro CloseProgram
