@@ -35,6 +35,9 @@ if [[ -z ${DURNAK_WINDOWS_TEST_NETNS:-} ]]; then
         dpkg-query -W -f '${Status}' "$p" 2>/dev/null | grep -q 'ok installed' ||
             DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$p" >/dev/null
     done
+    # Wine takes Turkish regional settings from a Turkish locale, and names files in its
+    # character set: without the locale a file name with "ı" (Kaldır.exe) cannot be written.
+    locale -a 2>/dev/null | grep -qix 'tr_TR.utf8' || localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
     # The server's ports are fixed (the program's deployment values name them): a network of our own.
     exec unshare --net env DURNAK_WINDOWS_TEST_NETNS=1 bash "${BASH_SOURCE[0]}" "$@"
 fi
